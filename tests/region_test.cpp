@@ -1,6 +1,8 @@
 // The music region and its cells, in a score whose slot order differs from its staff
 // numbers: slot 1 shows staff 5, slot 2 staff 2, slot 3 staff 7.
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "finaleframework/finaleframework.h"
@@ -122,6 +124,162 @@ TEST_F(RegionTest, CellsAddedDuringAMeasureWalkAreVisited) {
     tracer.addAfterStaff = 2;
     EXPECT_EQ(cells.ForEachAtMeasure(1, &tracer), 3);
     EXPECT_EQ(tracer.trace, "1/5 1/2 1/99 ");
+}
+
+namespace {
+
+// Cells added by hand, in the order given ("measure/staff").
+void AddCells(FCCells& cells, std::initializer_list<std::pair<int, int>> list) {
+    for (auto [measure, staff] : list) cells.Add(new FCCell(measure, staff));
+}
+
+int PositionOf(const FCCells& cells, int measure, int staff) {
+    for (int i = 0; i < cells.GetCount(); ++i) {
+        auto* cell = static_cast<FCCell*>(cells.GetItemAt(i));
+        if (cell && cell->_measure == measure && cell->_staff == staff) return i;
+    }
+    return -1;
+}
+
+// Removes a cell from the collection and destroys it.
+void RemoveCell(FCCells& cells, int measure, int staff) {
+    const int position = PositionOf(cells, measure, staff);
+    __FCBase* cell = cells.GetItemAt(position);
+    cells.DeleteItemAt(position);
+    delete cell;
+}
+
+// Traces a walk and, on visiting the cell of a given staff, changes the collection.
+class ChangingTracer : public FCIteratorHandler {
+public:
+    ChangingTracer(FCCells& cells, int atStaff, std::function<void(FCCells&, FCCell*)> change)
+        : _cells(cells), _atStaff(atStaff), _change(std::move(change)) {}
+    bool Iterate(__FCBase* element) override {
+        auto* cell = static_cast<FCCell*>(element);
+        trace += std::to_string(cell->_measure) + "/" + std::to_string(cell->_staff) + " ";
+        if (cell->_staff == _atStaff && _change) {
+            _change(_cells, cell);
+            _change = nullptr;
+        }
+        return true;
+    }
+    std::string trace;
+
+private:
+    FCCells& _cells;
+    int _atStaff;
+    std::function<void(FCCells&, FCCell*)> _change;
+};
+
+// Orders cells by staff number; leaves anything else where it is.
+class ByStaff : public FCIteratorHandler {
+public:
+    int Compare(__FCBase* a, __FCBase* b) override {
+        auto* cellA = dynamic_cast<FCCell*>(a);
+        auto* cellB = dynamic_cast<FCCell*>(b);
+        return cellA && cellB ? cellA->_staff - cellB->_staff : 0;
+    }
+};
+
+}  // namespace
+
+// The walk over measure 2 meets cells in any order and a handler that changes the
+// collection: it visits exactly what a walk position by position over the collection as
+// it stands after each call would visit.
+TEST_F(RegionTest, MeasureWalksFollowTheCollectionAsTheHandlerChangesIt) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<int, int>> cells;
+        int atStaff;
+        std::function<void(FCCells&, FCCell*)> change;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"not in measure order", {{2, 5}, {1, 5}, {2, 2}, {1, 2}, {2, 7}}, -1, nullptr, "2/5 2/2 2/7 "},
+        {"the current cell removed: the next one is skipped",
+         {{2, 5}, {2, 2}, {1, 5}, {2, 7}},
+         5,
+         [](FCCells& cells, FCCell*) { RemoveCell(cells, 2, 5); },
+         "2/5 2/7 "},
+        {"an earlier cell removed: the next one is skipped",
+         {{1, 5}, {2, 5}, {2, 2}, {2, 7}},
+         5,
+         [](FCCells& cells, FCCell*) { RemoveCell(cells, 1, 5); },
+         "2/5 2/7 "},
+        {"a later cell removed",
+         {{2, 5}, {2, 2}, {2, 7}},
+         5,
+         [](FCCells& cells, FCCell*) { RemoveCell(cells, 2, 2); },
+         "2/5 2/7 "},
+        {"a cell added: visited at the end",
+         {{2, 5}, {1, 5}, {2, 2}, {1, 2}},
+         2,
+         [](FCCells& cells, FCCell*) {
+             AddCells(cells, {{1, 9}, {2, 99}});
+         },
+         "2/5 2/2 2/99 "},
+        {"sorted during the walk: the walk goes on from its position",
+         {{2, 7}, {1, 5}, {2, 2}, {2, 5}},
+         7,
+         [](FCCells& cells, FCCell*) {
+             ByStaff byStaff;
+             cells.Sort(&byStaff);  // 2/2 1/5 2/5 2/7
+         },
+         "2/7 2/5 2/7 "},
+        {"a later cell moved to another measure",
+         {{2, 5}, {2, 2}, {2, 7}},
+         5,
+         [](FCCells& cells, FCCell*) { static_cast<FCCell*>(cells.GetItemAt(1))->_measure = 1; },
+         "2/5 2/7 "},
+        {"every cell removed",
+         {{2, 5}, {2, 2}, {2, 7}},
+         5,
+         [](FCCells& cells, FCCell*) {
+             while (cells.GetCount() > 0) {
+                 delete cells.GetItemAt(0);
+                 cells.DeleteItemAt(0);
+             }
+         },
+         "2/5 "},
+    };
+    for (const Case& c : cases) {
+        FCCells cells;
+        AddCells(cells, c.cells);
+        // An earlier walk has indexed the collection as it stood before the changes.
+        FCIteratorHandler quiet;
+        cells.ForEachAtMeasure(1, &quiet);
+        ChangingTracer tracer(cells, c.atStaff, c.change);
+        const int calls = cells.ForEachAtMeasure(2, &tracer);
+        EXPECT_EQ(tracer.trace, c.trace) << c.name;
+        EXPECT_EQ(calls, std::count(tracer.trace.begin(), tracer.trace.end(), ' ')) << c.name;
+    }
+}
+
+TEST_F(RegionTest, WalksSeeChangesMadeBetweenThemAndPassOverWhatIsNoCell) {
+    FCCells cells;
+    AddCells(cells, {{1, 5}, {2, 5}, {1, 2}});
+    cells.Add(nullptr);
+    cells.Add(new FCMusicRegion());  // no cell: never handed to the handler
+    AddCells(cells, {{2, 2}});
+    CellTracer first;
+    EXPECT_EQ(cells.ForEachAtStaff(5, &first), 2);
+    EXPECT_EQ(first.trace, "1/5 2/5 ");
+
+    AddCells(cells, {{3, 5}});
+    RemoveCell(cells, 1, 5);
+    static_cast<FCCell*>(cells.GetItemAt(PositionOf(cells, 1, 2)))->_staff = 5;
+    CellTracer second;
+    EXPECT_EQ(cells.ForEachAtStaff(5, &second), 3);
+    EXPECT_EQ(second.trace, "2/5 1/5 3/5 ");
+    CellTracer measure;
+    EXPECT_EQ(cells.ForEachAtMeasure(2, &measure), 2);
+    EXPECT_EQ(measure.trace, "2/5 2/2 ");
+
+    ByStaff byStaff;
+    cells.Sort(&byStaff);
+    CellTracer sorted;
+    EXPECT_EQ(cells.ForEachAtMeasure(2, &sorted), 2);
+    EXPECT_EQ(sorted.trace, "2/2 2/5 ");
 }
 
 TEST_F(RegionTest, PartialWhenEitherEndIsInsideAMeasure) {

@@ -28,6 +28,7 @@ int __FCCollection::Add(__FCBase* element) {
 
 bool __FCCollection::DeleteItemAt(int index) {
     if (index < 0 || index >= _elementCount) return false;
+    ++_reshapes;
     for (int i = index; i + 1 < _elementCount; ++i) _elements[i] = _elements[i + 1];
     _elements[--_elementCount] = nullptr;
     return true;
@@ -86,6 +87,7 @@ void __FCCollection::Sort(FCIteratorHandler* handler) {
             if (handler->Compare(a, b) > 0 && i < _elementCount && j < _elementCount) {
                 _elements[j] = a;
                 _elements[i] = b;
+                ++_reshapes;
             }
             n = _elementCount;
         }
@@ -105,6 +107,7 @@ void __FCCollection::_RequireElement(int additional) {
 }
 
 void __FCCollection::_FreeElements() {
+    ++_reshapes;
     for (int i = 0; i < _elementCount; ++i) {
         delete _elements[i];
         _elements[i] = nullptr;

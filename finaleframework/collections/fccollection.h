@@ -56,6 +56,9 @@ public:
     int ToEndFrom(int startIndex, FCIteratorHandler* handler);
     // Exchange sort, ascending by the handler's Compare.
     void Sort(FCIteratorHandler* handler);
+    // How many times elements have been removed or moved (appending is not counted), so
+    // that a view of the positions can tell whether it still holds.
+    uint32_t GetReshapeCount() const { return _reshapes; }
 
 protected:
     void _RequireElement(int additional);
@@ -70,6 +73,7 @@ protected:
     int32_t _elementCount = 0;
     int32_t _capacity = 0;
     __FCBase** _elements = nullptr;
+    uint32_t _reshapes = 0;
 };
 
 // A collection filled from the host through a prototype element of its class.

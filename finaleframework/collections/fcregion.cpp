@@ -80,15 +80,24 @@ void FCCells::ApplyRegion(FCMusicRegion* region) {
 
 namespace {
 
-// The collection walk over the cells that pass the filter: null slots and cells that do
-// not pass are skipped without a call; the bound is re-read after each call that goes on.
-template <class Filter>
-int WalkCells(const FCCells& cells, FCIteratorHandler* handler, Filter passes) {
+// The collection walk over the cells whose field holds key: null slots, other elements
+// and other cells are passed over without a call; the bound is re-read after each call
+// that goes on. The index names the next candidate position at or after the walk's
+// position, so a walk costs the cells it calls, not the whole collection; it is asked
+// again after every call, since the handler may have changed the collection.
+int WalkCells(const FCCells& cells, FCCellIndex& index, int key, FCIteratorHandler* handler) {
     if (!handler) return 0;
+    const FCCellIndex::Field field = index.GetField();
     int count = 0;
-    for (int i = 0, n = cells.GetCount(); i < n; ++i) {
-        auto* cell = dynamic_cast<FCCell*>(cells.GetItemAt(i));
-        if (!cell || !passes(*cell)) continue;
+    for (int i = 0, n = cells.GetCount(); i < n;) {
+        const std::vector<int32_t>* positions = index.PositionsOf(cells, key);
+        if (!positions) break;
+        const auto next = std::lower_bound(positions->begin(), positions->end(), i);
+        if (next == positions->end() || *next >= n) break;
+        i = *next + 1;
+        auto* cell = static_cast<FCCell*>(cells.GetItemAt(*next));
+        // A cell moved to another measure or staff since it was indexed is not one of them.
+        if (cell->*field != key) continue;
         if (!handler->Iterate(cell)) break;
         ++count;
         n = cells.GetCount();
@@ -99,9 +108,9 @@ int WalkCells(const FCCells& cells, FCIteratorHandler* handler, Filter passes) {
 }  // namespace
 
 int FCCells::ForEachAtMeasure(int measure, FCIteratorHandler* handler) {
-    return WalkCells(*this, handler, [measure](const FCCell& cell) { return cell._measure == measure; });
+    return WalkCells(*this, _measureIndex, measure, handler);
 }
 
 int FCCells::ForEachAtStaff(int staff, FCIteratorHandler* handler) {
-    return WalkCells(*this, handler, [staff](const FCCell& cell) { return cell._staff == staff; });
+    return WalkCells(*this, _staffIndex, staff, handler);
 }

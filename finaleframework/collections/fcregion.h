@@ -1,6 +1,7 @@
 // A rectangle of the score (a run of measures on a run of staves), and its cells.
 #pragma once
 
+#include "finaleframework/collections/fccellindex.h"
 #include "finaleframework/collections/fccollection.h"
 
 class FCMusicRegion : public __FCBase {
@@ -52,4 +53,9 @@ public:
     // Walks the cells of one measure (or staff); the number of true answers.
     int ForEachAtMeasure(int measure, FCIteratorHandler* handler);
     int ForEachAtStaff(int staff, FCIteratorHandler* handler);
+
+private:
+    // Where each measure's and each staff's cells lie; kept up to date by the walks.
+    FCCellIndex _measureIndex{&FCCell::_measure};
+    FCCellIndex _staffIndex{&FCCell::_staff};
 };
