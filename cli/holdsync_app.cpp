@@ -10,6 +10,7 @@
 #include "cli/inputs.h"
 #include "cli/plugin_run.h"
 #include "cli/report.h"
+#include "cli/workers.h"
 #include "host/demo.h"
 #include "host/musicxml/musicxml.h"
 
@@ -54,6 +55,7 @@ struct Settings {
     std::string measures;
     std::string staves;
     MusicXmlOptions import;
+    int jobs = DefaultJobs();
 };
 
 // The selection the host would hand over for --measures and --staves, cut to the document;
@@ -101,6 +103,24 @@ void ShowProgress(std::ostream& err, size_t done, size_t total, const std::strin
     err << "\r\033[K[" << done << "/" << total << "] " << file << std::flush;
 }
 
+// Imports one input and runs the command on it.
+FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Input& input) {
+    FileOutcome outcome;
+    outcome.file = input.path;
+    if (!input.error.empty()) {
+        outcome.errors.push_back(input.error);
+        return outcome;
+    }
+    HostDocument document;
+    const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);
+    outcome.warnings = imported.warnings;
+    if (imported.ok)
+        Check(runner, settings, document, outcome);
+    else
+        outcome.errors.push_back(imported.error);
+    return outcome;
+}
+
 }  // namespace
 
 int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool showProgress) {
@@ -117,6 +137,8 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.add_option("--music-font", settings.import.musicFont,
                    "The music font fermatas are drawn in (Maestro)")
         ->check(CLI::IsMember(fonts));
+    app.add_option("-j,--jobs", settings.jobs, "Check files in N worker processes (default: one per core)")
+        ->check(CLI::Range(1, 1024));
     try {
         app.parse(argc, argv);
         if (settings.demo && !settings.paths.empty())
@@ -133,34 +155,35 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
     Report report(format, out);
-    PluginRunner runner;
+    // The plug-in is made in the process that checks: here, or in each worker.
+    std::optional<PluginRunner> runner;
+    auto check = [&](const Input& input) {
+        if (!runner) runner.emplace();
+        return CheckFile(*runner, settings, input);
+    };
 
     if (settings.demo) {
         HostDocument document;
         BuildDemoDocument(document);
         FileOutcome outcome;
-        Check(runner, settings, document, outcome);
+        runner.emplace();
+        Check(*runner, settings, document, outcome);
         report.Add(outcome);
     } else {
         const std::vector<Input> inputs = CollectInputs(settings.paths);
-        for (size_t index = 0; index < inputs.size(); ++index) {
-            const Input& input = inputs[index];
-            if (showProgress) ShowProgress(err, index, inputs.size(), input.path);
-            FileOutcome outcome;
-            outcome.file = input.path;
-            if (!input.error.empty()) {
-                outcome.errors.push_back(input.error);
-            } else {
-                HostDocument document;
-                const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);
-                outcome.warnings = imported.warnings;
-                if (imported.ok)
-                    Check(runner, settings, document, outcome);
-                else
-                    outcome.errors.push_back(imported.error);
+        if (settings.jobs > 1 && inputs.size() > 1) {
+            CheckInWorkers(
+                inputs, settings.jobs, check, [&](const FileOutcome& outcome) { report.Add(outcome); },
+                [&](size_t done, const std::string& file) {
+                    if (showProgress) ShowProgress(err, done, inputs.size(), file);
+                });
+        } else {
+            for (size_t index = 0; index < inputs.size(); ++index) {
+                if (showProgress) ShowProgress(err, index, inputs.size(), inputs[index].path);
+                const FileOutcome outcome = check(inputs[index]);
+                if (showProgress) err << "\r\033[K" << std::flush;
+                report.Add(outcome);
             }
-            if (showProgress) err << "\r\033[K" << std::flush;
-            report.Add(outcome);
         }
         if (showProgress) err << "\r\033[K" << std::flush;
     }

@@ -20,6 +20,16 @@ struct FileOutcome {
     std::vector<std::string> errors;
 };
 
+// An outcome as a worker process hands it to the tool (cli/outcome_json.cpp). Every field
+// of the outcome, its findings and its boxes travels: a field added to one of these
+// structs stops the build there until it is carried too.
+void to_json(nlohmann::json& json, const FileOutcome& outcome);
+void from_json(const nlohmann::json& json, FileOutcome& outcome);
+void to_json(nlohmann::json& json, const Finding& finding);
+void from_json(const nlohmann::json& json, Finding& finding);
+void to_json(nlohmann::json& json, const MessageBoxCall& box);
+void from_json(const nlohmann::json& json, MessageBoxCall& box);
+
 class Report {
 public:
     Report(OutputFormat format, std::ostream& out);

@@ -1,10 +1,12 @@
 // The command-line tool: exit statuses, output formats, selections, error lines for bad
 // input, progress, and the findings on the examples and the demo score.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "cli/holdsync_app.h"
 #include "cli/plugin_run.h"
+#include "cli/workers.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;
@@ -214,9 +217,15 @@ TEST_F(CliTest, ProgressGoesToTheTerminalOnlyAndNeverToTheReport) {
     const std::string second = Write("two.musicxml", Consistent());
     const ToolRun quiet = Holdsync({first, second});
     EXPECT_EQ(quiet.err, "");
-    const ToolRun shown = Holdsync({first, second}, true);
+    const ToolRun shown = Holdsync({"-j", "1", first, second}, true);
     EXPECT_EQ(shown.out, quiet.out);
     EXPECT_EQ(shown.err, "\r\033[K[0/2] " + first + "\r\033[K\r\033[K[1/2] " + second + "\r\033[K\r\033[K");
+    // With workers, the count is of the files all of them have finished, next to the file
+    // most recently started.
+    const ToolRun workers = Holdsync({"-j", "2", first, second}, true);
+    EXPECT_EQ(workers.out, quiet.out);
+    EXPECT_EQ(workers.err, "\r\033[K[0/2] " + first + "\r\033[K[0/2] " + second + "\r\033[K[1/2] " + second +
+                               "\r\033[K[2/2] " + second + "\r\033[K");
 
     // The tool itself writes nothing to a standard error that is not a terminal.
     const std::string command = std::string(HOLDSYNC_CLI_PATH) + " " + first + " " + second + " >" +
@@ -304,4 +313,72 @@ TEST_F(CliTest, DemoPrintsEachMessageBoxThenASummary) {
                            "3 findings in the demo score\n");
     const ToolRun text = Holdsync({"--demo", "--format", "text"});
     EXPECT_EQ(Lines(text.out)[0], "demo: measure 3 (number 2), staff 2 \"Viola\"" + kFinding);
+}
+
+// A folder with findings, warnings and errors (in a subfolder too) gives the same report,
+// summary and exit status whether its files are checked here or in worker processes.
+TEST_F(CliTest, WorkersGiveTheReportOfASerialRun) {
+    for (const auto& entry : fs::directory_iterator("examples"))
+        fs::copy_file(entry.path(), scratch / entry.path().filename());
+    Write("padded.musicxml", Partwise({{"P1", "A"}, {"P2", "B"}},
+                                      "<part id=\"P1\"><measure number=\"1\"/><measure number=\"2\"/></part>"
+                                      "<part id=\"P2\"><measure number=\"1\"/></part>"));
+    Write("page.xml", "<html/>");
+    Write("sub/broken.musicxml", "<score-partwise>");
+    for (const char* format : {"text", "json", "boxes"}) {
+        const ToolRun serial = Holdsync({"--format", format, "-j", "1", scratch.string()});
+        EXPECT_EQ(serial.status, 2);
+        if (std::string(format) == "text") {
+            EXPECT_NE(serial.out.find(kFinding), std::string::npos);
+            EXPECT_NE(serial.out.find(": warning: "), std::string::npos);
+        }
+        for (const char* jobs : {"2", "3", "16"}) {
+            const ToolRun parallel = Holdsync({"--format", format, "--jobs", jobs, scratch.string()});
+            EXPECT_EQ(parallel.out, serial.out) << format << " -j " << jobs;
+            EXPECT_EQ(parallel.status, serial.status) << format << " -j " << jobs;
+            EXPECT_EQ(parallel.err, "");
+        }
+    }
+    EXPECT_EQ(Holdsync({"-j", "0", scratch.string()}).status, 2);
+}
+
+// Workers hand back every field of an outcome byte for byte, in the order of the files; a
+// worker that dies on a file gives that file one error, and the others are still checked.
+TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
+    const std::vector<Input> inputs = {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}, {"f", ""}};
+    auto check = [](const Input& input) {
+        if (input.path == "b") raise(SIGKILL);
+        if (input.path == "d") _exit(3);
+        FileOutcome outcome;
+        outcome.file = input.path;
+        outcome.boxes.push_back(
+            {reinterpret_cast<void*>(0x0BAD0000), "This measure has no fermata", "Missing Fermata", 0});
+        outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe"});  // names need not be UTF-8
+        outcome.warnings.push_back("warned about " + input.path);
+        if (input.path == "f") outcome.errors.push_back("failed");
+        return outcome;
+    };
+    std::vector<FileOutcome> delivered;
+    size_t lastDone = 0;
+    CheckInWorkers(
+        inputs, 2, check, [&](const FileOutcome& outcome) { delivered.push_back(outcome); },
+        [&](size_t done, const std::string&) { lastDone = done; });
+    ASSERT_EQ(delivered.size(), inputs.size());
+    EXPECT_EQ(lastDone, inputs.size());
+    const std::map<std::string, std::string> died = {
+        {"b", "the worker process checking the file stopped: killed by signal 9 (Killed)"},
+        {"d", "the worker process checking the file stopped: it exited with status 3"}};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const FileOutcome& outcome = delivered[i];
+        EXPECT_EQ(outcome.file, inputs[i].path);
+        if (died.count(outcome.file)) {
+            EXPECT_EQ(outcome.errors, std::vector<std::string>{died.at(outcome.file)});
+            EXPECT_TRUE(outcome.findings.empty() && outcome.boxes.empty() && outcome.warnings.empty());
+            continue;
+        }
+        const FileOutcome expected = check(inputs[i]);
+        EXPECT_EQ(nlohmann::json(outcome), nlohmann::json(expected)) << outcome.file;
+        EXPECT_EQ(outcome.findings[0].staffName, "Alto \xff\xfe");
+        EXPECT_EQ(outcome.boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
+    }
 }

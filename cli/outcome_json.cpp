@@ -1,0 +1,50 @@
+// The outcome of one file as JSON, complete, so that a worker's outcome prints exactly as
+// the tool's own would. Each function names every field through a structured binding:
+// a struct that gains a field no longer compiles here until the field is carried.
+#include "cli/report.h"
+
+void to_json(nlohmann::json& json, const Finding& finding) {
+    const auto& [measure, measureNumber, staff, staffName] = finding;
+    json = {
+        {"measure", measure}, {"measureNumber", measureNumber}, {"staff", staff}, {"staffName", staffName}};
+}
+
+void from_json(const nlohmann::json& json, Finding& finding) {
+    auto& [measure, measureNumber, staff, staffName] = finding;
+    json.at("measure").get_to(measure);
+    json.at("measureNumber").get_to(measureNumber);
+    json.at("staff").get_to(staff);
+    json.at("staffName").get_to(staffName);
+}
+
+// The window is the host's handle in the process that showed the box: it travels as a number.
+void to_json(nlohmann::json& json, const MessageBoxCall& box) {
+    const auto& [window, text, caption, type] = box;
+    json = {{"window", reinterpret_cast<uintptr_t>(window)},
+            {"text", text},
+            {"caption", caption},
+            {"type", type}};
+}
+
+void from_json(const nlohmann::json& json, MessageBoxCall& box) {
+    auto& [window, text, caption, type] = box;
+    window = reinterpret_cast<void*>(json.at("window").get<uintptr_t>());
+    json.at("text").get_to(text);
+    json.at("caption").get_to(caption);
+    json.at("type").get_to(type);
+}
+
+void to_json(nlohmann::json& json, const FileOutcome& outcome) {
+    const auto& [file, boxes, findings, warnings, errors] = outcome;
+    json = {
+        {"file", file}, {"boxes", boxes}, {"findings", findings}, {"warnings", warnings}, {"errors", errors}};
+}
+
+void from_json(const nlohmann::json& json, FileOutcome& outcome) {
+    auto& [file, boxes, findings, warnings, errors] = outcome;
+    json.at("file").get_to(file);
+    json.at("boxes").get_to(boxes);
+    json.at("findings").get_to(findings);
+    json.at("warnings").get_to(warnings);
+    json.at("errors").get_to(errors);
+}
