@@ -1,42 +1,51 @@
 #!/usr/bin/env bash
-# Benchmark of the command-line tool (not a test): generates a folder of chorale-sized
-# scores (four parts, 40 measures, a hold every eighth measure, one voice now and then
-# forgetting it) and reports how many files per second the release build checks.
-# Usage: scripts/bench.sh [FILES=300] [--profile]   (--profile records with perf)
+# Benchmarks of the command-line tool (not tests), each a ratio of runs made side by side in
+# this one run, best of ROUNDS rounds, on the release build:
+#   1. files per second over a generated folder of chorale-sized scores (four parts, 40
+#      measures, a hold every eighth measure, one voice now and then forgetting it), one
+#      file after another and with -j 2;
+#   2. the floor: reading, decompressing and parsing the same files with the same libraries
+#      and nothing else (bench/floor.cpp), and the tool's ratio to it;
+#   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
+#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
+# Usage: scripts/bench.sh [FILES=300] [ROUNDS=3] [--profile]   (--profile records with perf)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 files=${1:-300}
-profile=${2:-}
+rounds=${2:-3}
+profile=${3:-}
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target holdsync_cli >/dev/null 2>&1
+cmake --build --preset release -j 2 --target holdsync_cli holdsync_floor holdsync_scan_time >/dev/null 2>&1
 tool=./build/release/cli/holdsync
+floor=./build/release/bench/holdsync_floor
+scan=./build/release/bench/holdsync_scan_time
 
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-awk -v files="$files" -v folder="$folder" 'BEGIN {
-    split("Soprano Alto Tenor Bass", names, " ")
-    split("C D E F G A B", steps, " ")
-    srand(7)
-    for (f = 1; f <= files; f++) {
-        out = sprintf("%s/chorale-%04d.musicxml", folder, f)
-        forgetful = int(rand() * 4) + 1
+# score FILE PARTS MEASURES SEED: a score of quarter notes, a hold on the last note of every
+# eighth measure in every part but one that forgets it now and then.
+score() {
+    awk -v out="$1" -v parts="$2" -v measures="$3" -v seed="$4" 'BEGIN {
+        split("C D E F G A B", steps, " ")
+        srand(seed)
+        forgetful = int(rand() * parts) + 1
         printf "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">\n<part-list>\n" > out
-        for (p = 1; p <= 4; p++)
-            printf "<score-part id=\"P%d\"><part-name>%s</part-name></score-part>\n", p, names[p] > out
+        for (p = 1; p <= parts; p++)
+            printf "<score-part id=\"P%d\"><part-name>Voice %d</part-name></score-part>\n", p, p > out
         printf "</part-list>\n" > out
-        for (p = 1; p <= 4; p++) {
+        for (p = 1; p <= parts; p++) {
             printf "<part id=\"P%d\">\n", p > out
-            for (m = 1; m <= 40; m++) {
+            for (m = 1; m <= measures; m++) {
                 printf "<measure number=\"%d\">", m > out
                 if (m == 1) printf "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>" > out
                 if (m % 8 == 1) printf "<direction><direction-type><words>p</words></direction-type></direction>" > out
                 for (n = 1; n <= 4; n++) {
-                    hold = (m % 8 == 0 && n == 4 && !(p == forgetful && m == 16))
+                    hold = (m % 8 == 0 && n == 4 && !(p == forgetful && m % 16 == 0))
                     printf "<note><pitch><step>%s</step><octave>%d</octave></pitch><duration>2</duration><voice>1</voice><type>quarter</type>%s</note>", \
-                        steps[int(rand() * 7) + 1], 6 - p, hold ? "<notations><fermata type=\"upright\"/></notations>" : "" > out
+                        steps[int(rand() * 7) + 1], 2 + p % 4, hold ? "<notations><fermata type=\"upright\"/></notations>" : "" > out
                 }
                 printf "</measure>\n" > out
             }
@@ -44,22 +53,66 @@ awk -v files="$files" -v folder="$folder" 'BEGIN {
         }
         printf "</score-partwise>\n" > out
         close(out)
-    }
-}'
+    }'
+}
 
-bytes=$(du -sk "$folder" | cut -f1)
-start=$(date +%s.%N)
-status=0
-TIMEFORMAT="cpu: %U s user, %S s system"
-time { "$tool" "$folder" >"$folder.out" || status=$?; }
-end=$(date +%s.%N)
-tail -n 1 "$folder.out"
-rm -f "$folder.out"
-[ "$status" -le 1 ] || { echo "the tool failed (status $status)"; exit 1; }
-awk -v n="$files" -v s="$start" -v e="$end" -v kb="$bytes" \
-    'BEGIN { t = e - s; printf "%d files (%d KiB) in %.2f s: %.1f files per second\n", n, kb, t, n / t }'
+now() { date +%s.%N; }
+# best NAME SECONDS: keeps the smallest time per name.
+declare -A bestOf
+best() { bestOf[$1]=$(awk -v a="${bestOf[$1]:-}" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# 1 and 2: the folder, serial, -j 2 and the floor, in turn, each round.
+folder=$work/chorales
+mkdir -p "$folder"
+for ((f = 1; f <= files; f++)); do score "$(printf '%s/chorale-%04d.musicxml' "$folder" "$f")" 4 40 "$f"; done
+for ((r = 1; r <= rounds; r++)); do
+    for kind in serial parallel floor; do
+        start=$(now)
+        status=0
+        case $kind in
+            serial) "$tool" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
+            parallel) "$tool" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+            floor) "$floor" "$folder" >/dev/null || status=$? ;;
+        esac
+        end=$(now)
+        [ "$kind" = floor ] && [ "$status" -ne 0 ] && { echo "the floor failed"; exit 1; }
+        [ "$status" -le 1 ] || { echo "the tool failed (status $status)"; exit 1; }
+        best "$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
+    done
+done
+cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
+echo "$files chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds: $(tail -n 1 "$work/serial.out")"
+for kind in serial parallel floor; do
+    awk -v k="$kind" -v n="$files" -v t="${bestOf[$kind]}" 'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
+done
+echo "  -j 2 is $(ratio "${bestOf[serial]}" "${bestOf[parallel]}") times as fast as serial (goal: at least 1.6)"
+echo "  serial takes $(ratio "${bestOf[serial]}" "${bestOf[floor]}") times the floor (goal: at most 1.2)"
+
+# 3: the command alone, 20 staves; each size timed in every round.
+for m in 1000 2000 4000; do score "$work/scan-$m.musicxml" 20 "$m" 11; done
+for ((r = 1; r <= rounds; r++)); do
+    for m in 1000 2000 4000; do
+        best "scan$m" "$("$scan" "$work/scan-$m.musicxml" 1 | awk '{ print $1 }')"
+    done
+done
+echo "the command on 20 staves, best of $rounds rounds:"
+for m in 1000 2000 4000; do echo "  $m measures: ${bestOf[scan$m]} s"; done
+echo "  per doubling: 1,000 to 2,000 $(ratio "${bestOf[scan2000]}" "${bestOf[scan1000]}") times," \
+     "2,000 to 4,000 $(ratio "${bestOf[scan4000]}" "${bestOf[scan2000]}") times (goal: at most 2.2)"
+
+# 4: peak memory, 100 staves of 2,000 measures.
+big=$work/big.musicxml
+score "$big" 100 2000 13
+# The tool's status is 1 here (the score has findings); only its memory is of interest.
+/usr/bin/time -f "%M" -o "$work/tool.mem" "$tool" -j 1 "$big" >/dev/null 2>&1 || true
+toolKiB=$(tail -n 1 "$work/tool.mem")
+/usr/bin/time -f "%M" -o "$work/floor.mem" "$floor" "$big" >/dev/null
+floorKiB=$(tail -n 1 "$work/floor.mem")
+echo "100 staves of 2,000 measures ($(du -k "$big" | cut -f1) KiB): peak memory of the tool ${toolKiB} KiB," \
+     "of its parse alone ${floorKiB} KiB: $(ratio "$toolKiB" "$floorKiB") times (goal: at most 1)"
 
 if [ "$profile" = "--profile" ]; then
-    perf record -g -o "$folder/perf.data" "$tool" "$folder" >/dev/null 2>&1 || true
-    perf report -i "$folder/perf.data" --no-children --percent-limit 2 --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -25
+    perf record -g -o "$work/perf.data" "$tool" -j 1 "$folder" >/dev/null 2>&1 || true
+    perf report -i "$work/perf.data" --no-children --percent-limit 2 --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -25
 fi
