@@ -54,6 +54,8 @@ std::optional<Finding> ReadFinding(const std::string& text) {
 // One runner checks many documents: frame memory is kept for reuse between them.
 PluginRunner::PluginRunner() : _host(_idle) {
     SetLowMemoryReuse(true);
+    // The tool reads the command's boxes, alerts and faults, never the log of its calls.
+    _host.logCalls = false;
     _host.Install();
 }
 

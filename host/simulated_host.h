@@ -53,8 +53,10 @@ public:
     void ClearCalls() { _calls.clear(); }
     template <class... Args>
     void Log(const char* name, Args... args) {
-        _calls.push_back({name, {LogValue(args)...}});
+        if (logCalls) _calls.push_back({name, {LogValue(args)...}});
     }
+    // Off where nobody reads the log: a long score makes millions of calls.
+    bool logCalls = true;
 
     // Names the plug-in looked up in the host's exports, in order.
     std::vector<std::string> lookups;

@@ -1,8 +1,11 @@
 #include "host/musicxml/musicxml.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <pugixml.hpp>
 
 #include "host/musicxml/mxl.h"
@@ -45,20 +48,23 @@ std::string LineAndColumn(const std::string& text, ptrdiff_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Parses a score's XML into the document; `where` names the archive entry, if any.
-MusicXmlImport ImportXml(const std::string& xml, const std::string& where, HostDocument& document,
-                         const MusicXmlOptions& options) {
+// Parses a score's XML into the document; `where` names the archive entry, if any. The
+// parse works in the XML's own bytes (a score may be a hundred megabytes: no second copy),
+// so the place of a malformation is found in the XML as it was, which `original` gives again.
+MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& original,
+                         const std::string& where, HostDocument& document, const MusicXmlOptions& options) {
     MusicXmlImport result;
     pugi::xml_document parsed;
-    const pugi::xml_parse_result parse = parsed.load_buffer(xml.data(), xml.size(), pugi::parse_default);
+    const pugi::xml_parse_result parse =
+        parsed.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default);
     const std::string in = where.empty() ? "" : " in " + where;
     if (parse.status == pugi::status_no_document_element) {
         result.error = "not MusicXML: no XML element" + in;
         return result;
     }
     if (!parse) {
-        result.error =
-            "malformed XML" + in + " at " + LineAndColumn(xml, parse.offset) + ": " + parse.description();
+        result.error = "malformed XML" + in + " at " + LineAndColumn(original(), parse.offset) + ": " +
+                       parse.description();
         return result;
     }
     pugi::xml_node root = parsed.document_element();
@@ -71,48 +77,77 @@ MusicXmlImport ImportXml(const std::string& xml, const std::string& where, HostD
     return result;
 }
 
-}  // namespace
-
-MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
-                                   HostDocument& document, const MusicXmlOptions& options) {
+// Imports a file's bytes, which the import may take apart; `again` gives them as they were.
+MusicXmlImport ImportOwnBytes(std::string& bytes, const std::function<std::string()>& again,
+                              const std::string& fileName, HostDocument& document,
+                              const MusicXmlOptions& options) {
     if (!LooksLikeZip(bytes)) {
         if (HasExtension(fileName, ".mxl")) {
             MusicXmlImport result;
             result.error = "not a compressed MusicXML (.mxl) archive: it is not a zip file";
             return result;
         }
-        return ImportXml(bytes, "", document, options);
+        return ImportXml(bytes, again, "", document, options);
     }
     MusicXmlImport result;
     std::string score, entry;
     if (!ExtractMxlScore(bytes, options.limits, score, entry, result.error)) return result;
-    return ImportXml(score, entry, document, options);
+    // The archive is left whole: the score is taken out of it again for an error's place.
+    auto extracted = [&] {
+        std::string text, name, error;
+        ExtractMxlScore(bytes, options.limits, text, name, error);
+        return text;
+    };
+    return ImportXml(score, extracted, entry, document, options);
 }
 
-MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
-                                  const MusicXmlOptions& options) {
-    MusicXmlImport result;
+// Reads the whole file; false, with the error, when it cannot be read or is too large.
+bool ReadWholeFile(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
-        result.error = std::string("cannot open the file: ") + strerror(errno);
-        return result;
+        error = std::string("cannot open the file: ") + strerror(errno);
+        return false;
     }
-    std::string bytes;
+    // Room for the whole file at once, when its size is known and allowed.
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
+        static_cast<size_t>(status.st_size) <= limit)
+        bytes.reserve(static_cast<size_t>(status.st_size));
     char chunk[1 << 16];
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, file);
         if (got == 0) {
-            if (ferror(file)) result.error = std::string("cannot read the file: ") + strerror(errno);
+            if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
             break;
         }
-        if (bytes.size() + got > options.limits.maxFileBytes) {
-            result.error = "the file is larger than the limit of " +
-                           std::to_string(options.limits.maxFileBytes) + " bytes";
+        if (bytes.size() + got > limit) {
+            error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
             break;
         }
         bytes.append(chunk, got);
     }
     fclose(file);
-    if (!result.error.empty()) return result;
-    return ImportMusicXmlBytes(bytes, path, document, options);
+    return error.empty();
+}
+
+}  // namespace
+
+MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
+                                   HostDocument& document, const MusicXmlOptions& options) {
+    std::string own = bytes;
+    return ImportOwnBytes(
+        own, [&] { return bytes; }, fileName, document, options);
+}
+
+MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
+                                  const MusicXmlOptions& options) {
+    MusicXmlImport result;
+    std::string bytes;
+    if (!ReadWholeFile(path, options.limits.maxFileBytes, bytes, result.error)) return result;
+    auto again = [&] {
+        std::string text, error;
+        ReadWholeFile(path, options.limits.maxFileBytes, text, error);
+        return text;
+    };
+    return ImportOwnBytes(bytes, again, path, document, options);
 }

@@ -54,6 +54,18 @@ long long StavesOf(const ScorePart& part) {
     return staves;
 }
 
+// Removes an element and all it holds from the tree, innermost first: markup may nest deeper
+// than a removal that recurses could go.
+void Release(pugi::xml_node element) {
+    for (pugi::xml_node current = element; current != element || element.first_child();) {
+        while (current.last_child()) current = current.last_child();
+        pugi::xml_node parent = current.parent();
+        parent.remove_child(current);
+        current = parent;
+    }
+    element.parent().remove_child(element);
+}
+
 std::string Shown(const ScorePart& part) { return "\"" + (part.name.empty() ? part.id : part.name) + "\""; }
 
 // Each staff's full name: the part's name, numbered when the part has several staves.
@@ -129,8 +141,13 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
 
     for (const ScorePart& part : parts) {
         PartReader reader(context, part);
-        for (size_t index = 0; index < part.measures.size(); ++index)
-            reader.ReadMeasure(static_cast<int16_t>(index + 1), part.measures[index].content);
+        for (size_t index = 0; index < part.measures.size(); ++index) {
+            pugi::xml_node content = part.measures[index].content;
+            reader.ReadMeasure(static_cast<int16_t>(index + 1), content);
+            // Each measure's XML goes as soon as it is read, so that the document being
+            // built takes the memory the tree gives back instead of standing beside it.
+            Release(content);
+        }
     }
     return true;
 }
