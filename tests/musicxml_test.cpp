@@ -357,6 +357,11 @@ TEST(MusicxmlImport, BadInputGivesOneLineErrors) {
     const Case cases[] = {
         {"<score-partwise>\n  <part-list>\n  <part id=\"P1\"></part-lis>\n", "a.xml",
          "malformed XML at line 3, column 19: Start-end tags mismatch"},
+        // Line breaks that end names: the place is told in the text as it was read.
+        {"<score-partwise\n>\n<part-list\n>\n</part-lis>\n", "a.xml",
+         "malformed XML at line 5, column 3: Start-end tags mismatch"},
+        {Zip({{"score.musicxml", "<score-partwise\n>\n<part-list\n>\n</part-lis>\n"}}), "a.mxl",
+         "malformed XML in score.musicxml at line 5, column 3: Start-end tags mismatch"},
         {"<html><body>hello</body></html>", "a.xml",
          "not MusicXML: the document is <html>, not <score-partwise> or <score-timewise>"},
         {"", "a.musicxml", "not MusicXML: no XML element"},
