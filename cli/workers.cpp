@@ -12,29 +12,26 @@
 
 namespace {
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
+// Moves all the bytes through read or write, going on after interruptions and short
+// transfers; false at the end of the stream or on an error.
+template <class Byte, class Transfer>
+bool TransferAll(int fd, Byte* bytes, size_t size, Transfer transfer) {
     while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
+        const ssize_t done = transfer(fd, bytes, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes += done;
+        size -= static_cast<size_t>(done);
     }
     return true;
 }
 
-// False at the end of the stream or on an error.
+bool WriteAll(int fd, const void* data, size_t size) {
+    return TransferAll(fd, static_cast<const uint8_t*>(data), size, write);
+}
+
 bool ReadAll(int fd, void* data, size_t size) {
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t got = read(fd, bytes, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
+    return TransferAll(fd, static_cast<uint8_t*>(data), size, read);
 }
 
 // A worker's life: read the index of a file, check it, send back its outcome; until the
