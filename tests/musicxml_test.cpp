@@ -400,16 +400,22 @@ TEST(MusicxmlImport, DeepAndStrayMarkupNeitherCrashesNorStopsTheImport) {
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<x>";
     for (int i = 0; i < 200000; ++i) deep += "</x>";
-    HostDocument document;
-    const MusicXmlImport result = Import(Solo({deep + Note(1, "C4", "<staff>5</staff><voice></voice>") +
-                                               "<note><duration>nan</duration></note>" +
-                                               "<backup><duration>-7</duration></backup>" + Note(1, "Q99")}),
-                                         document);
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(Layer(document, 1, 1, 0), "0/1024:0 1024/0:0 1024/1024:112");
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(result.warnings[0],
-              "measure 1 of part \"Solo\": staff 5 is not one of the part's 1, its first staff is used");
+    // Also when the tree is given back measure by measure as the score is read.
+    for (size_t releaseAbove : {MusicXmlOptions{}.releaseTreeAbove, size_t{0}}) {
+        MusicXmlOptions options;
+        options.releaseTreeAbove = releaseAbove;
+        HostDocument document;
+        const MusicXmlImport result =
+            Import(Solo({deep + Note(1, "C4", "<staff>5</staff><voice></voice>") +
+                         "<note><duration>nan</duration></note>" +
+                         "<backup><duration>-7</duration></backup>" + Note(1, "Q99")}),
+                   document, options);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(Layer(document, 1, 1, 0), "0/1024:0 1024/0:0 1024/1024:112");
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_EQ(result.warnings[0],
+                  "measure 1 of part \"Solo\": staff 5 is not one of the part's 1, its first staff is used");
+    }
 }
 
 TEST(MusicxmlImport, FilesAreReadFromDiskAndTheirProblemsTold) {

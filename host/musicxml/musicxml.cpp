@@ -73,7 +73,7 @@ MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& o
                        ">, not <score-partwise> or <score-timewise>" + in;
         return result;
     }
-    result.ok = ReadMusicXmlScore(root, document, options, result);
+    result.ok = ReadMusicXmlScore(root, document, options, result, xml.size() > options.releaseTreeAbove);
     return result;
 }
 

@@ -29,6 +29,10 @@ struct MusicXmlLimits {
 struct MusicXmlOptions {
     std::string musicFont = "Maestro";
     MusicXmlLimits limits;
+    // A score whose XML is larger gives its tree back measure by measure as it is read, so
+    // that the document built from it takes no memory beyond the parse's; a smaller one is
+    // not worth the time.
+    size_t releaseTreeAbove = size_t{4} << 20;
 };
 
 // What an import made of a file: the problems it worked around, or why it failed.

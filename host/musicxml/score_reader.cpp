@@ -78,7 +78,7 @@ std::string StaffName(const ScorePart& part, int index, int staffNumber) {
 }  // namespace
 
 bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicXmlOptions& options,
-                       MusicXmlImport& result) {
+                       MusicXmlImport& result, bool releaseAsRead) {
     const MusicXmlLimits& limits = options.limits;
     std::vector<ScorePart> parts = GatherParts(root, strcmp(root.name(), "score-timewise") == 0);
     if (parts.empty()) {
@@ -144,9 +144,9 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
         for (size_t index = 0; index < part.measures.size(); ++index) {
             pugi::xml_node content = part.measures[index].content;
             reader.ReadMeasure(static_cast<int16_t>(index + 1), content);
-            // Each measure's XML goes as soon as it is read, so that the document being
-            // built takes the memory the tree gives back instead of standing beside it.
-            Release(content);
+            // The document being built takes the memory the tree gives back instead of
+            // standing beside it.
+            if (releaseAsRead) Release(content);
         }
     }
     return true;
