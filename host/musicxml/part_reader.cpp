@@ -44,6 +44,42 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
     return static_cast<int16_t>((octave - 4) * 7 + index);
 }
 
+// What decides a note's entry, found in one pass over its children: every note of a score
+// is read, and a look-up by name passes over all the children each time.
+struct NoteParts {
+    pugi::xml_node chord, rest, grace, pitch, unpitched, voice;  // the first of each name
+};
+
+NoteParts PartsOf(pugi::xml_node note) {
+    NoteParts parts;
+    auto take = [](pugi::xml_node& part, pugi::xml_node child, const char* wanted) {
+        if (!part && strcmp(child.name(), wanted) == 0) part = child;
+    };
+    for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
+        switch (child.name()[0]) {
+            case 'c':
+                take(parts.chord, child, "chord");
+                break;
+            case 'r':
+                take(parts.rest, child, "rest");
+                break;
+            case 'g':
+                take(parts.grace, child, "grace");
+                break;
+            case 'p':
+                take(parts.pitch, child, "pitch");
+                break;
+            case 'u':
+                take(parts.unpitched, child, "unpitched");
+                break;
+            case 'v':
+                take(parts.voice, child, "voice");
+                break;
+        }
+    }
+    return parts;
+}
+
 double NumberIn(const char* text) {
     char* end = nullptr;
     const double value = strtod(text, &end);
@@ -138,14 +174,15 @@ int16_t PartReader::LayerOf(int staffIndex, const std::string& voice) {
 }
 
 void PartReader::ReadNote(pugi::xml_node note) {
-    const bool isChord = note.child("chord");
-    const bool isRest = note.child("rest");
-    const bool isGrace = note.child("grace");
+    const NoteParts parts = PartsOf(note);
+    const bool isChord = parts.chord;
+    const bool isRest = parts.rest;
+    const bool isGrace = parts.grace;
     int16_t displacement = 0;
-    if (pugi::xml_node pitch = note.child("pitch"))
-        displacement = Displacement(pitch, "step", "octave");
-    else if (pugi::xml_node unpitched = note.child("unpitched"))
-        displacement = Displacement(unpitched, "display-step", "display-octave");
+    if (parts.pitch)
+        displacement = Displacement(parts.pitch, "step", "octave");
+    else if (parts.unpitched)
+        displacement = Displacement(parts.unpitched, "display-step", "display-octave");
 
     if (isChord && _chordTarget >= 0) {
         PendingEntry& entry = _pending[_chordTarget];
@@ -160,7 +197,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
     }
 
     const int staffIndex = StaffIndexOf(note);
-    const char* voiceText = note.child_value("voice");
+    const char* voiceText = parts.voice.child_value();
     const int16_t layer = LayerOf(staffIndex, CleanName(voiceText).empty() ? "1" : CleanName(voiceText));
     const double quarters = isGrace ? 0 : QuartersOf(note);
     int& count = _entriesInLayer[staffIndex][layer];
