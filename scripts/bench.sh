@@ -5,7 +5,8 @@
 #      measures, a hold every eighth measure, one voice now and then forgetting it), one
 #      file after another and with -j 2;
 #   2. the floor: reading, decompressing and parsing the same files with the same libraries
-#      and nothing else (bench/floor.cpp), and the tool's ratio to it;
+#      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
+#      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
 #   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
 # Usage: scripts/bench.sh [FILES=300] [ROUNDS=3] [--profile]   (--profile records with perf)
@@ -17,10 +18,12 @@ rounds=${2:-3}
 profile=${3:-}
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j 2 --target holdsync_cli holdsync_floor holdsync_scan_time >/dev/null 2>&1
+cmake --build --preset release -j 2 --target holdsync_cli holdsync_floor holdsync_scan_time \
+    holdsync_import_time >/dev/null 2>&1
 tool=./build/release/cli/holdsync
 floor=./build/release/bench/holdsync_floor
 scan=./build/release/bench/holdsync_scan_time
+import=./build/release/bench/holdsync_import_time
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,27 +70,29 @@ folder=$work/chorales
 mkdir -p "$folder"
 for ((f = 1; f <= files; f++)); do score "$(printf '%s/chorale-%04d.musicxml' "$folder" "$f")" 4 40 "$f"; done
 for ((r = 1; r <= rounds; r++)); do
-    for kind in serial parallel floor; do
+    for kind in serial parallel import floor; do
         start=$(now)
         status=0
         case $kind in
             serial) "$tool" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
             parallel) "$tool" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+            import) "$import" "$folder" >/dev/null || status=$? ;;
             floor) "$floor" "$folder" >/dev/null || status=$? ;;
         esac
         end=$(now)
-        [ "$kind" = floor ] && [ "$status" -ne 0 ] && { echo "the floor failed"; exit 1; }
+        case $kind in import | floor) [ "$status" -eq 0 ] || { echo "$kind failed"; exit 1; } ;; esac
         [ "$status" -le 1 ] || { echo "the tool failed (status $status)"; exit 1; }
         best "$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
     done
 done
 cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
 echo "$files chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds: $(tail -n 1 "$work/serial.out")"
-for kind in serial parallel floor; do
+for kind in serial parallel import floor; do
     awk -v k="$kind" -v n="$files" -v t="${bestOf[$kind]}" 'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
 done
 echo "  -j 2 is $(ratio "${bestOf[serial]}" "${bestOf[parallel]}") times as fast as serial (goal: at least 1.6)"
 echo "  serial takes $(ratio "${bestOf[serial]}" "${bestOf[floor]}") times the floor (goal: at most 1.2)"
+echo "  the import alone takes $(ratio "${bestOf[import]}" "${bestOf[floor]}") times the floor"
 
 # 3: the command alone, 20 staves; each size timed in every round.
 for m in 1000 2000 4000; do score "$work/scan-$m.musicxml" 20 "$m" 11; done
