@@ -47,7 +47,8 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
 // What decides a note's entry, found in one pass over its children: every note of a score
 // is read, and a look-up by name passes over all the children each time.
 struct NoteParts {
-    pugi::xml_node chord, rest, grace, pitch, unpitched, voice;  // the first of each name
+    pugi::xml_node chord, rest, grace, pitch, unpitched, voice, staff, duration,
+        notations;  // the first of each
 };
 
 NoteParts PartsOf(pugi::xml_node note) {
@@ -74,6 +75,15 @@ NoteParts PartsOf(pugi::xml_node note) {
                 break;
             case 'v':
                 take(parts.voice, child, "voice");
+                break;
+            case 's':
+                take(parts.staff, child, "staff");
+                break;
+            case 'd':
+                take(parts.duration, child, "duration");
+                break;
+            case 'n':
+                take(parts.notations, child, "notations");
                 break;
         }
     }
@@ -143,14 +153,13 @@ void PartReader::ReadAttributes(pugi::xml_node attributes) {
         _context.Warn(Where() + ": divisions \"" + divisions.child_value() + "\" ignored");
 }
 
-double PartReader::QuartersOf(pugi::xml_node element) const {
-    const double duration = NumberIn(element.child_value("duration"));
+double PartReader::QuartersIn(pugi::xml_node durationElement) const {
+    const double duration = NumberIn(durationElement.child_value());
     if (duration <= 0) return 0;
     return std::min(kLongestMeasure, duration / _divisions);
 }
 
-int PartReader::StaffIndexOf(pugi::xml_node element) {
-    pugi::xml_node staff = element.child("staff");
+int PartReader::StaffIndexIn(pugi::xml_node staff) {
     if (!staff) return 0;
     const int number = atoi(staff.child_value());
     if (number >= 1 && number <= _part.staves) return number - 1;
@@ -192,14 +201,14 @@ void PartReader::ReadNote(pugi::xml_node note) {
                               " notes keeps its first " + std::to_string(EXENTRY_MAX_NOTES));
             entry.displacements.push_back(displacement);
         }
-        ReadMarks(note, entry);
+        if (parts.notations) ReadMarks(note, entry);
         return;
     }
 
-    const int staffIndex = StaffIndexOf(note);
+    const int staffIndex = StaffIndexIn(parts.staff);
     const char* voiceText = parts.voice.child_value();
     const int16_t layer = LayerOf(staffIndex, CleanName(voiceText).empty() ? "1" : CleanName(voiceText));
-    const double quarters = isGrace ? 0 : QuartersOf(note);
+    const double quarters = isGrace ? 0 : QuartersIn(parts.duration);
     int& count = _entriesInLayer[staffIndex][layer];
     if (count++ == _context.Options().limits.maxEntriesPerLayer) {
         _context.Warn(Where() + ": more than " + std::to_string(count - 1) +
@@ -214,7 +223,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
             {},
             {}};
         if (!isRest) entry.displacements.push_back(displacement);
-        ReadMarks(note, entry);
+        if (parts.notations) ReadMarks(note, entry);
         _pending.push_back(std::move(entry));
         _chordTarget = static_cast<int>(_pending.size()) - 1;
     } else {

@@ -33,10 +33,13 @@ private:
     void ReadBarline(pugi::xml_node barline);
     void Flush();
     // The part's staff (0-based) for an element with an optional <staff> child.
-    int StaffIndexOf(pugi::xml_node element);
+    int StaffIndexOf(pugi::xml_node element) { return StaffIndexIn(element.child("staff")); }
+    // The same for the <staff> element itself (null: the first staff).
+    int StaffIndexIn(pugi::xml_node staff);
     int16_t LayerOf(int staffIndex, const std::string& voice);
     // The length of an element's <duration> in quarter notes; 0 when absent or invalid.
-    double QuartersOf(pugi::xml_node element) const;
+    double QuartersOf(pugi::xml_node element) const { return QuartersIn(element.child("duration")); }
+    double QuartersIn(pugi::xml_node duration) const;
     std::string Where() const;
 
     ImportContext& _context;
