@@ -60,7 +60,8 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
         }
         if (!HasScoreExtension(path.string()) || InMetaInf(path.lexically_relative(folder))) continue;
         // A FIFO, device or socket with a score's name is told, never opened.
-        found.push_back({path.string(), fs::is_regular_file(target) ? "" : NonRegularFileError(path.string())});
+        found.push_back(
+            {path.string(), fs::is_regular_file(target) ? "" : NonRegularFileError(path.string())});
     }
     if (error) {
         inputs.push_back({folder, "cannot search the folder: " + error.message()});

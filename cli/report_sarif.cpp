@@ -1,10 +1,15 @@
 #include "cli/report_sarif.h"
 
+#include <filesystem>
+
 #include "cli/escape.h"
 
 const char* const SarifMissingFermataRule = "missing-fermata";
 
 namespace {
+
+// Relative file names are relative to the folder the tool ran in, which the log names.
+const char* const kRunFolder = "%SRCROOT%";
 
 const char* const kSchema =
     "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
@@ -20,9 +25,18 @@ int SarifLog::Artifact(const std::string& uri, int parent) {
         _artifactIndex.try_emplace({uri, parent}, static_cast<int>(_artifacts.size()));
     if (!added) return known->second;
     nlohmann::json artifact = {{"location", {{"uri", uri}}}};
-    if (parent >= 0) artifact["parentIndex"] = parent;
+    if (parent >= 0)
+        artifact["parentIndex"] = parent;
+    else if (uri.rfind("file:", 0) != 0)
+        artifact["location"]["uriBaseId"] = kRunFolder, _relative = true;
     _artifacts.push_back(artifact);
     return known->second;
+}
+
+nlohmann::json SarifLog::ArtifactLocation(int index) const {
+    nlohmann::json location = _artifacts[index]["location"];
+    location["index"] = index;
+    return location;
 }
 
 void SarifLog::Add(const FileOutcome& outcome) {
@@ -31,10 +45,8 @@ void SarifLog::Add(const FileOutcome& outcome) {
     nlohmann::json fileLocation = nlohmann::json::array();
     int scoreIndex = -1;
     if (!outcome.file.empty()) {
-        const std::string uri = FileUri(outcome.file);
-        const int file = Artifact(uri, -1);
-        fileLocation.push_back(
-            {{"physicalLocation", {{"artifactLocation", {{"uri", uri}, {"index", file}}}}}});
+        const int file = Artifact(FileUri(outcome.file), -1);
+        fileLocation.push_back({{"physicalLocation", {{"artifactLocation", ArtifactLocation(file)}}}});
         // Lines of a compressed score count in its entry, an artifact inside the archive.
         scoreIndex = outcome.entry.empty() ? file : Artifact(FileUri(outcome.entry), file);
     }
@@ -51,9 +63,7 @@ void SarifLog::Add(const FileOutcome& outcome) {
                                  {"level", "warning"},
                                  {"message", Message(DescribeFinding(finding))}};
         if (scoreIndex >= 0) {
-            nlohmann::json physical = {
-                {"artifactLocation",
-                 {{"uri", _artifacts[scoreIndex]["location"]["uri"]}, {"index", scoreIndex}}}};
+            nlohmann::json physical = {{"artifactLocation", ArtifactLocation(scoreIndex)}};
             if (finding.line > 0) physical["region"] = {{"startLine", finding.line}};
             result["locations"] = nlohmann::json::array({{{"physicalLocation", physical}}});
         }
@@ -82,5 +92,10 @@ nlohmann::json SarifLog::Document() const {
                                                 {"toolExecutionNotifications", _notifications}}})},
         {"results", _results}};
     if (!_artifacts.empty()) run["artifacts"] = _artifacts;
+    if (_relative) {
+        std::error_code error;
+        const std::string folder = std::filesystem::current_path(error).string();
+        if (!error) run["originalUriBaseIds"] = {{kRunFolder, {{"uri", FileUri(folder + "/")}}}};
+    }
     return {{"$schema", kSchema}, {"version", "2.1.0"}, {"runs", nlohmann::json::array({run})}};
 }

@@ -22,6 +22,8 @@ public:
 private:
     // The index of the file's artifact (and of its score entry's, for an archive).
     int Artifact(const std::string& uri, int parent);
+    // Where an artifact is, as a result or notification points at it.
+    nlohmann::json ArtifactLocation(int index) const;
 
     std::string _toolVersion;
     nlohmann::json _artifacts = nlohmann::json::array();
@@ -29,6 +31,7 @@ private:
     nlohmann::json _results = nlohmann::json::array();
     nlohmann::json _notifications = nlohmann::json::array();
     bool _allChecked = true;
+    bool _relative = false;  // some file is named relative to the folder the tool ran in
 };
 
 // The rule every result refers to.

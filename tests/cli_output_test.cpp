@@ -92,6 +92,10 @@ private:
                    where + ": uri not a URI: " + uri);
             for (unsigned char c : uri) Expect(c > 0x20 && c < 0x7F, where + ": uri holds a raw byte");
         }
+        if (location.contains("uriBaseId"))
+            Expect(_run.contains("originalUriBaseIds") &&
+                       _run["originalUriBaseIds"].contains(location["uriBaseId"]),
+                   where + ": uriBaseId not among the run's originalUriBaseIds");
         Index(location, "index", _artifacts, where);
         if (location.contains("index") && location.contains("uri") && location["index"].is_number_integer() &&
             location["index"] < _artifacts)
@@ -301,11 +305,17 @@ TEST_F(CliTest, SarifLogHasTheStructureItsSchemaRequires) {
     EXPECT_EQ(places, (std::vector<std::string>{
                           "examples/chorale-findings.musicxml:106", "examples/chorale-findings.musicxml:61",
                           "duet.musicxml:48 in examples/duet.mxl", "examples/song-with-piano.musicxml:43"}));
+    // Relative names are relative to the folder the tool ran in; absolute ones stand alone.
+    EXPECT_EQ(sarifRun["originalUriBaseIds"]["%SRCROOT%"]["uri"], FileUri(fs::current_path().string() + "/"));
+    EXPECT_EQ(sarifRun["artifacts"][0]["location"]["uriBaseId"], "%SRCROOT%");
     const auto& invocation = sarifRun["invocations"][0];
     EXPECT_EQ(invocation["executionSuccessful"], false);
     ASSERT_EQ(invocation["toolExecutionNotifications"].size(), 1u);
     EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"],
               "cannot open the file: No such file or directory");
+    const auto& missingFile = invocation["toolExecutionNotifications"][0]["locations"][0]["physicalLocation"];
+    EXPECT_EQ(missingFile["artifactLocation"]["uri"], "file://" + missing);
+    EXPECT_FALSE(missingFile["artifactLocation"].contains("uriBaseId"));
 
     // Hostile names and the demo score (which has no file) give valid logs too.
     const std::string odd = Write("odd \"\n\xe9.musicxml", TwoStaves("A\x1b\"", "1\n2"));
