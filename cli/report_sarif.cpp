@@ -25,10 +25,12 @@ int SarifLog::Artifact(const std::string& uri, int parent) {
         _artifactIndex.try_emplace({uri, parent}, static_cast<int>(_artifacts.size()));
     if (!added) return known->second;
     nlohmann::json artifact = {{"location", {{"uri", uri}}}};
-    if (parent >= 0)
+    if (parent >= 0) {
         artifact["parentIndex"] = parent;
-    else if (uri.rfind("file:", 0) != 0)
-        artifact["location"]["uriBaseId"] = kRunFolder, _relative = true;
+    } else if (uri.rfind("file:", 0) != 0) {
+        artifact["location"]["uriBaseId"] = kRunFolder;
+        _relative = true;
+    }
     _artifacts.push_back(artifact);
     return known->second;
 }
