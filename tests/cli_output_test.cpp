@@ -242,6 +242,10 @@ TEST_F(CliTest, ForgedNumbersNamesAndFileNamesCannotAddLines) {
                 ": error: the archive's entry a\\nb.musicxml would expand to 2147483647 bytes, more than the "
                 "limit of 134217728",
             "1 finding in 1 of 1 file, 1 file could not be checked"}));
+    // The progress line on the terminal names the file escaped too.
+    const std::string progress = Holdsync({file}, true).err;
+    EXPECT_NE(progress.find("[0/1] " + shown + "\r"), std::string::npos) << progress;
+    EXPECT_EQ(progress.find('\n'), std::string::npos);
 }
 
 TEST_F(CliTest, FindingsNameTheLineOfTheirStaffsMeasure) {
