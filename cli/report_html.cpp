@@ -12,14 +12,16 @@ std::string Escaped(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&#39;"; break;
-            default: escaped += c;
-        }
+        const char* entity = c == '&'    ? "&amp;"
+                             : c == '<'  ? "&lt;"
+                             : c == '>'  ? "&gt;"
+                             : c == '"'  ? "&quot;"
+                             : c == '\'' ? "&#39;"
+                                         : nullptr;
+        if (entity)
+            escaped += entity;
+        else
+            escaped += c;
     }
     return escaped;
 }
@@ -81,8 +83,11 @@ void HtmlReport::Add(const FileOutcome& outcome) {
     }
     if (!outcome.errors.empty()) _failed.push_back("<a href=\"#" + id + "\">" + file + "</a>");
 
-    const char* state = !outcome.errors.empty() ? "failed" : !outcome.findings.empty() ? "findings" : "checked";
-    _sections += "<section class=\"file " + std::string(state) + "\" id=\"" + id + "\">\n<h2>" + file + "</h2>\n";
+    const char* state = !outcome.errors.empty()     ? "failed"
+                        : !outcome.findings.empty() ? "findings"
+                                                    : "checked";
+    _sections +=
+        "<section class=\"file " + std::string(state) + "\" id=\"" + id + "\">\n<h2>" + file + "</h2>\n";
     _sections += List("error", errors) + List("warning", outcome.warnings);
     for (const Finding& finding : outcome.findings) {
         _sections += "<article class=\"finding\" data-file=\"" + file + "\" data-measure=\"" +
@@ -129,7 +134,8 @@ void HtmlReport::Finish(const std::string& summary, int findings, int failed) {
     _out << "</main>\n" << _scores;
     // The library and the drawing code only where there is something to draw.
     if (findings > 0)
-        _out << "<script>\n" << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
+        _out << "<script>\n"
+             << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
              << ScriptText(ReportPageScript()) << "</script>\n";
     _out << "</body>\n</html>\n";
 }

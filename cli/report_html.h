@@ -24,9 +24,9 @@ public:
 
 private:
     std::ostream& _out;
-    std::string _sections;                // files with findings, warnings or errors, in order
-    std::string _scores;                  // one data block per score with findings
-    std::vector<std::string> _failed;     // the links to files that could not be checked
-    std::vector<std::string> _quietFiles; // checked, nothing to say
+    std::string _sections;                 // files with findings, warnings or errors, in order
+    std::string _scores;                   // one data block per score with findings
+    std::vector<std::string> _failed;      // the links to files that could not be checked
+    std::vector<std::string> _quietFiles;  // checked, nothing to say
     int _fileCount = 0;
 };

@@ -26,7 +26,8 @@ std::vector<FindingElement> FindingElements(const std::string& page) {
         "<article class=\"finding\" data-file=\"([^\"]*)\" data-measure=\"([^\"]*)\" data-staff=\"([^\"]*)\" "
         "data-staff-name=\"[^\"]*\" data-score=\"([^\"]*)\">");
     std::vector<FindingElement> found;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), element); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), element); it != std::sregex_iterator();
+         ++it)
         found.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
     return found;
 }
@@ -37,7 +38,8 @@ std::string ScoreInPage(const std::string& page, const std::string& id) {
     const size_t start = page.find(open);
     if (start == std::string::npos) return "";
     const size_t end = page.find("</script>", start);
-    return nlohmann::json::parse(page.substr(start + open.size(), end - start - open.size())).get<std::string>();
+    return nlohmann::json::parse(page.substr(start + open.size(), end - start - open.size()))
+        .get<std::string>();
 }
 
 // The page up to its first script: its markup.
@@ -108,7 +110,8 @@ TEST_F(HtmlReportTest, ThePageRefersToNothingOutsideItself) {
 
 TEST_F(HtmlReportTest, NamesAndScoresCannotBreakOutOfThePage) {
     // A folder name and a part name that are markup, and a score that closes a script.
-    const std::string file = Write("a&b <i>\"x\"</i>/gap.musicxml", Gap(2, 1, "<![CDATA[ </script><b>bold</b> & more]]>"));
+    const std::string file =
+        Write("a&b <i>\"x\"</i>/gap.musicxml", Gap(2, 1, "<![CDATA[ </script><b>bold</b> & more]]>"));
     const ToolRun run = Holdsync({"--format", "html", file});
     EXPECT_EQ(run.status, 1);
     const std::vector<FindingElement> found = FindingElements(run.out);
@@ -131,8 +134,10 @@ TEST_F(HtmlReportTest, WithoutFindingsThePageSaysSoAndCarriesNoLibrary) {
     };
     const Case cases[] = {
         {{clean}, 0, "<p class=\"all-clear\">No fermata inconsistencies were found.</p>"},
-        {{clean, broken}, 2,
-         "<p class=\"all-clear\">No fermata inconsistencies were found in the files that could be checked.</p>"},
+        {{clean, broken},
+         2,
+         "<p class=\"all-clear\">No fermata inconsistencies were found in the files that could be "
+         "checked.</p>"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--format", "html"};
@@ -145,8 +150,9 @@ TEST_F(HtmlReportTest, WithoutFindingsThePageSaysSoAndCarriesNoLibrary) {
     }
     const ToolRun failed = Holdsync({"--format", "html", clean, broken});
     EXPECT_NE(failed.out.find("<section class=\"file failed\" id=\"file-2\">"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(failed.out, std::regex("<ul class=\"errors\"><li><span class=\"kind\">error:</span> "
-                                                         "malformed XML")));
+    EXPECT_TRUE(std::regex_search(failed.out,
+                                  std::regex("<ul class=\"errors\"><li><span class=\"kind\">error:</span> "
+                                             "malformed XML")));
     EXPECT_NE(failed.out.find("Could not be checked: <a href=\"#file-2\">"), std::string::npos);
 }
 

@@ -80,6 +80,7 @@
         label.setAttribute("x", box.x + pad / 2);
         label.setAttribute("y", box.bottom + pad + height * 0.45);
         label.setAttribute("font-size", height * 0.45);
+        label.setAttribute("stroke-width", height * 0.08);
         label.textContent = `no fermata: ${name}`;
         staffGroup.appendChild(label);
     }
