@@ -49,7 +49,7 @@ class HtmlReportTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        if (!HtmlReportAvailable()) GTEST_SKIP() << "built without the engraving library (scripts/setup.sh)";
+        ASSERT_TRUE(HtmlReportAvailable()) << "built without the engraving library: run scripts/setup.sh";
     }
     // Two staves, a fermata on the first only, in the measure given; the score says `text`.
     std::string Gap(int measures, int gapAt, const std::string& text = "") {
