@@ -127,10 +127,12 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         if (!settings.demo && settings.paths.empty())
             throw CLI::ValidationError("paths", "name at least one score or folder, or --demo");
         if (settings.format == "html" && settings.demo)
-            throw CLI::ValidationError("--format", "html draws the findings in score files; the demo score has none");
+            throw CLI::ValidationError("--format",
+                                       "html draws the findings in score files; the demo score has none");
         if (settings.format == "html" && !HtmlReportAvailable())
-            throw CLI::ValidationError("--format", "html needs the engraving library, which this build lacks: "
-                                                   "run scripts/setup.sh, then build again");
+            throw CLI::ValidationError("--format",
+                                       "html needs the engraving library, which this build lacks: "
+                                       "run scripts/setup.sh, then build again");
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? 0 : 2;

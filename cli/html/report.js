@@ -4,6 +4,7 @@
 (() => {
     "use strict";
     const findings = Array.from(document.querySelectorAll(".finding"));
+    const pageOrder = new Map(findings.map((finding, index) => [finding, index]));
     const status = document.getElementById("drawing-status");
     const svgNs = "http://www.w3.org/2000/svg";
     const queue = [];
@@ -104,7 +105,7 @@
     function drawNext() {
         scheduled = false;
         if (!toolkit || queue.length === 0) return;
-        queue.sort((a, b) => findings.indexOf(a) - findings.indexOf(b));
+        queue.sort((a, b) => pageOrder.get(a) - pageOrder.get(b));
         const finding = queue.shift();
         try {
             draw(finding);
