@@ -98,7 +98,8 @@ before(async () => {
     browser = await chromium.launch({
         executablePath: browserPath,
         args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", "--proxy-server=http://127.0.0.1:9",
+               "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+               "--proxy-server=http://127.0.0.1:9",
                "--proxy-bypass-list=<-loopback>"],
     });
 });
