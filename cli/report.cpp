@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include "cli/escape.h"
+#include "cli/report_html.h"
 #include "cli/report_sarif.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::string DescribeFinding(const Finding& finding) {
 Report::Report(OutputFormat format, std::ostream& out, const std::string& toolVersion)
     : _format(format), _out(out) {
     if (format == OutputFormat::Sarif) _sarif = std::make_unique<SarifLog>(toolVersion);
+    if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
 }
 
 Report::~Report() = default;
@@ -52,6 +54,9 @@ void Report::Add(const FileOutcome& outcome) {
             break;
         case OutputFormat::Sarif:
             _sarif->Add(outcome);
+            break;
+        case OutputFormat::Html:
+            _html->Add(outcome);
             break;
     }
 }
@@ -127,6 +132,10 @@ void Report::Finish() {
     constexpr auto replace = nlohmann::json::error_handler_t::replace;
     if (_format == OutputFormat::Sarif) {
         _out << _sarif->Document().dump(2, ' ', false, replace) << "\n";
+        return;
+    }
+    if (_html) {
+        _html->Finish(Summary(), _findings, _failed);
         return;
     }
     if (_format != OutputFormat::Json) {

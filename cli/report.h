@@ -10,7 +10,7 @@
 
 #include "cli/plugin_run.h"
 
-enum class OutputFormat { Text, Json, Boxes, Sarif };
+enum class OutputFormat { Text, Json, Boxes, Sarif, Html };
 
 class SarifLog;
 
@@ -24,6 +24,8 @@ struct FileOutcome {
     std::vector<std::string> errors;
 };
 
+class HtmlReport;
+
 class Report {
 public:
     Report(OutputFormat format, std::ostream& out, const std::string& toolVersion = "");
@@ -31,7 +33,7 @@ public:
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
     void Add(const FileOutcome& outcome);
-    // Prints the summary line, or the whole JSON document.
+    // Prints the summary line, or the whole JSON document or HTML page.
     void Finish();
     // 0 when no file has a finding, 1 when any has, 2 when any could not be checked.
     int ExitStatus() const;
@@ -48,6 +50,7 @@ private:
     std::ostream& _out;
     nlohmann::json _files = nlohmann::json::array();
     std::unique_ptr<SarifLog> _sarif;
+    std::unique_ptr<HtmlReport> _html;
     int _checked = 0;
     int _failed = 0;
     int _findings = 0;

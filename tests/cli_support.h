@@ -1,5 +1,5 @@
-// Helpers for tests of the command-line tool: the tool run in-process on given arguments,
-// its output as lines, and a fixture that runs from the source folder with a scratch folder.
+// Helpers for tests of the command-line tool: the tool run in-process with its output kept,
+// from the source folder, in a fresh scratch folder for the files a test writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +16,7 @@
 namespace cli_test {
 
 namespace fs = std::filesystem;
-using musicxml_test::Partwise;
-using musicxml_test::WriteFile;
+using namespace musicxml_test;
 
 struct ToolRun {
     int status;

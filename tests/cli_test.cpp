@@ -100,7 +100,7 @@ TEST_F(CliTest, ExitStatusIsZeroForConsistentScoresAndTwoForWrongArguments) {
         {{"--measures", "0-3", good}, "expected A-B or A"},
         {{"--staves", "5-2", good}, "expected A-B or A"},
         {{"--measures", "x", good}, "expected A-B or A"},
-        {{"--format", "xml", good}, "xml not in {text,json,sarif,boxes}"},
+        {{"--format", "xml", good}, "xml not in {text,json,sarif,boxes,html}"},
         {{"--music-font", "maestro", good}, "maestro not in {Maestro,Maestro Wide,EngraverFontSet,Jazz,"},
         {{"--frobnicate", good}, "The following argument was not expected: --frobnicate"},
     };

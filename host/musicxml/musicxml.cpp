@@ -116,37 +116,57 @@ MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& 
     return ImportXml(score, entry, document, options);
 }
 
-MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
-                                  const MusicXmlOptions& options) {
-    MusicXmlImport result;
-    result.error = NonRegularFileError(path);
-    if (!result.error.empty()) return result;
+namespace {
+
+// Reads a whole file, up to the limit; false with a one-line reason.
+bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
+    error = NonRegularFileError(path);
+    if (!error.empty()) return false;
     // Not blocking, in case a FIFO took the file's place since it was looked at.
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (descriptor >= 0 && fstat(descriptor, &info) == 0) result.error = NotRegular(info.st_mode);
-    FILE* file = descriptor >= 0 && result.error.empty() ? fdopen(descriptor, "rb") : nullptr;
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0) error = NotRegular(info.st_mode);
+    FILE* file = descriptor >= 0 && error.empty() ? fdopen(descriptor, "rb") : nullptr;
     if (!file) {
-        if (result.error.empty()) result.error = std::string("cannot open the file: ") + strerror(errno);
+        if (error.empty()) error = std::string("cannot open the file: ") + strerror(errno);
         if (descriptor >= 0) close(descriptor);
-        return result;
+        return false;
     }
-    std::string bytes;
     char chunk[1 << 16];
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, file);
         if (got == 0) {
-            if (ferror(file)) result.error = std::string("cannot read the file: ") + strerror(errno);
+            if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
             break;
         }
-        if (bytes.size() + got > options.limits.maxFileBytes) {
-            result.error = "the file is larger than the limit of " +
-                           std::to_string(options.limits.maxFileBytes) + " bytes";
+        if (bytes.size() + got > limit) {
+            error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
             break;
         }
         bytes.append(chunk, got);
     }
     fclose(file);
-    if (!result.error.empty()) return result;
+    return error.empty();
+}
+
+}  // namespace
+
+MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
+                                  const MusicXmlOptions& options) {
+    MusicXmlImport result;
+    std::string bytes;
+    if (!ReadFileBytes(path, options.limits.maxFileBytes, bytes, result.error)) return result;
     return ImportMusicXmlBytes(bytes, path, document, options);
+}
+
+bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+                      std::string& error) {
+    std::string bytes;
+    if (!ReadFileBytes(path, limits.maxFileBytes, bytes, error)) return false;
+    if (!LooksLikeZip(bytes)) {
+        xml = std::move(bytes);
+        return true;
+    }
+    std::string entry;
+    return ExtractMxlScore(bytes, limits, xml, entry, error);
 }
