@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/escape.h"
 #include "cli/inputs.h"
 #include "cli/plugin_run.h"
 #include "cli/report.h"
+#include "cli/report_html.h"
 #include "cli/workers.h"
 #include "host/demo.h"
 #include "host/musicxml/musicxml.h"
+
+const char* const HoldsyncVersion = HOLDSYNC_VERSION;
 
 namespace {
 
@@ -54,6 +58,7 @@ struct Settings {
     std::string format = "text";
     std::string measures;
     std::string staves;
+    bool followSymlinks = false;
     MusicXmlOptions import;
     int jobs = DefaultJobs();
 };
@@ -100,7 +105,7 @@ void Check(PluginRunner& runner, const Settings& settings, HostDocument& documen
 }
 
 void ShowProgress(std::ostream& err, size_t done, size_t total, const std::string& file) {
-    err << "\r\033[K[" << done << "/" << total << "] " << file << std::flush;
+    err << "\r\033[K[" << done << "/" << total << "] " << EscapeForLine(file) << std::flush;
 }
 
 // Imports one input and runs the command on it.
@@ -114,10 +119,13 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
     HostDocument document;
     const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);
     outcome.warnings = imported.warnings;
+    outcome.entry = imported.positions.Entry();
     if (imported.ok)
         Check(runner, settings, document, outcome);
     else
         outcome.errors.push_back(imported.error);
+    for (Finding& finding : outcome.findings)
+        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
     return outcome;
 }
 
@@ -128,11 +136,17 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     CLI::App app{"Checks that fermatas agree across the staves of MusicXML scores (.musicxml, .xml, .mxl)"};
     app.name("holdsync");
     app.add_option("paths", settings.paths, "Scores to check, and folders to search for scores");
+    app.set_version_flag("--version", std::string("holdsync ") + HoldsyncVersion,
+                         "Show the version and stop");
     app.add_flag("--demo", settings.demo, "Run the command on the built-in demo score");
-    app.add_option("--format", settings.format, "text (default), json, or boxes (each message box as shown)")
-        ->check(CLI::IsMember({"text", "json", "boxes"}));
+    app.add_option("--format", settings.format,
+                   "text (default), json, sarif (SARIF 2.1.0), boxes (each message box as shown), or html (a "
+                   "page with each finding drawn in the score)")
+        ->check(CLI::IsMember({"text", "json", "sarif", "boxes", "html"}));
     app.add_option("--measures", settings.measures, "Check only measures A-B")->check(CheckRange);
     app.add_option("--staves", settings.staves, "Check only staves A-B (in score order)")->check(CheckRange);
+    app.add_flag("--follow-symlinks", settings.followSymlinks,
+                 "Follow symbolic links met while searching folders (never twice into one folder)");
     std::vector<std::string> fonts(std::begin(MusicXmlMusicFonts), std::end(MusicXmlMusicFonts));
     app.add_option("--music-font", settings.import.musicFont,
                    "The music font fermatas are drawn in (Maestro)")
@@ -145,16 +159,25 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
             throw CLI::ValidationError("--demo", "checks the demo score alone; name no files with it");
         if (!settings.demo && settings.paths.empty())
             throw CLI::ValidationError("paths", "name at least one score or folder, or --demo");
+        if (settings.format == "html" && settings.demo)
+            throw CLI::ValidationError("--format",
+                                       "html draws the findings in score files; the demo score has none");
+        if (settings.format == "html" && !HtmlReportAvailable())
+            throw CLI::ValidationError("--format",
+                                       "html needs the engraving library, which this build lacks: "
+                                       "run scripts/setup.sh, then build again");
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? 0 : 2;
     }
 
     OutputFormat format = settings.format == "json"    ? OutputFormat::Json
+                          : settings.format == "sarif" ? OutputFormat::Sarif
                           : settings.format == "boxes" ? OutputFormat::Boxes
+                          : settings.format == "html"  ? OutputFormat::Html
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
-    Report report(format, out);
+    Report report(format, out, HoldsyncVersion);
     // The plug-in is made in the process that checks: here, or in each worker.
     std::optional<PluginRunner> runner;
     auto check = [&](const Input& input) {
@@ -170,7 +193,7 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         Check(*runner, settings, document, outcome);
         report.Add(outcome);
     } else {
-        const std::vector<Input> inputs = CollectInputs(settings.paths);
+        const std::vector<Input> inputs = CollectInputs(settings.paths, settings.followSymlinks);
         if (settings.jobs > 1 && inputs.size() > 1) {
             CheckInWorkers(
                 inputs, settings.jobs, check, [&](const FileOutcome& outcome) { report.Add(outcome); },

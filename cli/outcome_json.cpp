@@ -4,17 +4,21 @@
 #include "cli/report.h"
 
 void to_json(nlohmann::json& json, const Finding& finding) {
-    const auto& [measure, measureNumber, staff, staffName] = finding;
-    json = {
-        {"measure", measure}, {"measureNumber", measureNumber}, {"staff", staff}, {"staffName", staffName}};
+    const auto& [measure, measureNumber, staff, staffName, line] = finding;
+    json = {{"measure", measure},
+            {"measureNumber", measureNumber},
+            {"staff", staff},
+            {"staffName", staffName},
+            {"line", line}};
 }
 
 void from_json(const nlohmann::json& json, Finding& finding) {
-    auto& [measure, measureNumber, staff, staffName] = finding;
+    auto& [measure, measureNumber, staff, staffName, line] = finding;
     json.at("measure").get_to(measure);
     json.at("measureNumber").get_to(measureNumber);
     json.at("staff").get_to(staff);
     json.at("staffName").get_to(staffName);
+    json.at("line").get_to(line);
 }
 
 // The window is the host's handle in the process that showed the box: it travels as a number.
@@ -35,14 +39,15 @@ void from_json(const nlohmann::json& json, MessageBoxCall& box) {
 }
 
 void to_json(nlohmann::json& json, const FileOutcome& outcome) {
-    const auto& [file, boxes, findings, warnings, errors] = outcome;
-    json = {
-        {"file", file}, {"boxes", boxes}, {"findings", findings}, {"warnings", warnings}, {"errors", errors}};
+    const auto& [file, entry, boxes, findings, warnings, errors] = outcome;
+    json = {{"file", file},         {"entry", entry},       {"boxes", boxes},
+            {"findings", findings}, {"warnings", warnings}, {"errors", errors}};
 }
 
 void from_json(const nlohmann::json& json, FileOutcome& outcome) {
-    auto& [file, boxes, findings, warnings, errors] = outcome;
+    auto& [file, entry, boxes, findings, warnings, errors] = outcome;
     json.at("file").get_to(file);
+    json.at("entry").get_to(entry);
     json.at("boxes").get_to(boxes);
     json.at("findings").get_to(findings);
     json.at("warnings").get_to(warnings);

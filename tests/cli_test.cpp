@@ -15,70 +15,12 @@
 #include "cli/holdsync_app.h"
 #include "cli/plugin_run.h"
 #include "cli/workers.h"
+#include "tests/cli_support.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;
+using namespace cli_test;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Holdsync(std::vector<std::string> arguments, bool progress = false) {
-    arguments.insert(arguments.begin(), "holdsync");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    std::ostringstream out, err;
-    const int status = RunHoldsync(static_cast<int>(argv.size()), argv.data(), out, err, progress);
-    return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
-const std::string kFinding = ": no fermata where other staves have one";
-
-// Runs from the source folder, in a fresh scratch folder for the files a test writes.
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        _previous = fs::current_path();
-        fs::current_path(HOLDSYNC_SOURCE_DIR);
-        scratch = fs::path(::testing::TempDir()) / ("holdsync_cli_" + std::to_string(getpid()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override {
-        fs::remove_all(scratch);
-        fs::current_path(_previous);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = scratch / name;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(WriteFile(path.string(), bytes));
-        return path.string();
-    }
-    std::string Consistent() {
-        return Partwise({{"P1", "Solo"}},
-                        "<part id=\"P1\"><measure number=\"1\"><note><rest/><duration>1</duration>"
-                        "</note></measure></part>");
-    }
-
-    fs::path scratch;
-
-private:
-    fs::path _previous;
-};
-
-}  // namespace
 
 TEST(CliFindings, AreReadBackFromTheMessageText) {
     struct Case {
@@ -161,7 +103,7 @@ TEST_F(CliTest, ExitStatusIsZeroForConsistentScoresAndTwoForWrongArguments) {
         {{"--measures", "0-3", good}, "expected A-B or A"},
         {{"--staves", "5-2", good}, "expected A-B or A"},
         {{"--measures", "x", good}, "expected A-B or A"},
-        {{"--format", "xml", good}, "xml not in {text,json,boxes}"},
+        {{"--format", "xml", good}, "xml not in {text,json,sarif,boxes,html}"},
         {{"--music-font", "maestro", good}, "maestro not in {Maestro,Maestro Wide,EngraverFontSet,Jazz,"},
         {{"--frobnicate", good}, "The following argument was not expected: --frobnicate"},
     };
@@ -239,14 +181,15 @@ TEST_F(CliTest, ProgressGoesToTheTerminalOnlyAndNeverToTheReport) {
 TEST_F(CliTest, ExamplesGiveTheExpectedFindings) {
     const ToolRun run = Holdsync({"examples"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Lines(run.out),
-              (std::vector<std::string>{
-                  "examples/chorale-findings.musicxml: measure 3 (number 2), staff 4 \"Bass\"" + kFinding,
-                  "examples/chorale-findings.musicxml: measure 5 (number 4), staff 2 \"Alto\"" + kFinding,
-                  "examples/duet.mxl: measure 4 (number 4), staff 2 \"Clarinet in B\u266d\"" + kFinding,
-                  "examples/song-with-piano.musicxml: measure 2 (number 2), staff 3 \"Piano (2)\"" + kFinding,
-                  "4 findings in 3 of 4 files",
-              }));
+    EXPECT_EQ(
+        Lines(run.out),
+        (std::vector<std::string>{
+            "examples/chorale-findings.musicxml:106: measure 3 (number 2), staff 4 \"Bass\"" + kFinding,
+            "examples/chorale-findings.musicxml:61: measure 5 (number 4), staff 2 \"Alto\"" + kFinding,
+            "examples/duet.mxl:48: measure 4 (number 4), staff 2 \"Clarinet in B\u266d\"" + kFinding,
+            "examples/song-with-piano.musicxml:43: measure 2 (number 2), staff 3 \"Piano (2)\"" + kFinding,
+            "4 findings in 3 of 4 files",
+        }));
     // The same findings whichever of the six fonts the fermatas are drawn in.
     EXPECT_EQ(Holdsync({"--music-font", "Broadway Copyist", "examples"}).out, run.out);
 }
@@ -255,9 +198,13 @@ TEST_F(CliTest, ExamplesInJsonAndAsMessageBoxes) {
     const nlohmann::json report = nlohmann::json::parse(Holdsync({"--format", "json", "examples"}).out);
     ASSERT_EQ(report["files"].size(), 4u);
     EXPECT_EQ(report["files"][0]["findings"], nlohmann::json::array());
-    EXPECT_EQ(report["files"][3]["findings"],
-              nlohmann::json::array(
-                  {{{"measure", 2}, {"measure_number", "2"}, {"staff", 3}, {"staff_name", "Piano (2)"}}}));
+    EXPECT_EQ(report["files"][3]["findings"], nlohmann::json::array({{{"measure", 2},
+                                                                      {"measure_number", "2"},
+                                                                      {"staff", 3},
+                                                                      {"staff_name", "Piano (2)"},
+                                                                      {"line", 43}}}));
+    EXPECT_EQ(report["files"][2]["score_entry"], "duet.musicxml");
+    EXPECT_EQ(report["files"][2]["findings"][0]["line"], 48);
     EXPECT_EQ(report["summary"]["findings"], 4);
 
     const ToolRun boxes =

@@ -1,11 +1,14 @@
 #include "host/musicxml/musicxml.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <pugixml.hpp>
 
 #include "host/musicxml/mxl.h"
@@ -48,34 +51,69 @@ std::string LineAndColumn(const std::string& text, ptrdiff_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Parses a score's XML into the document; `where` names the archive entry, if any. The
-// parse works in the XML's own bytes (a score may be a hundred megabytes: no second copy),
-// so the place of a malformation is found in the XML as it was, which `original` gives again.
+// Parses a score's XML into the document; `where` names the archive entry, if any. A large
+// score is parsed in its own bytes, with no second copy of them; the parse takes those bytes
+// apart, so places in the text are then counted in the text as it was, which `original`
+// gives again (after the tree and the bytes are gone, when it is for the measures' lines).
 MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& original,
                          const std::string& where, HostDocument& document, const MusicXmlOptions& options) {
     MusicXmlImport result;
-    pugi::xml_document parsed;
+    const bool large = xml.size() > options.releaseTreeAbove;
+    auto parsed = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result parse =
-        parsed.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default);
+        large ? parsed->load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default)
+              : parsed->load_buffer(xml.data(), xml.size(), pugi::parse_default);
     const std::string in = where.empty() ? "" : " in " + where;
     if (parse.status == pugi::status_no_document_element) {
         result.error = "not MusicXML: no XML element" + in;
         return result;
     }
     if (!parse) {
-        result.error = "malformed XML" + in + " at " + LineAndColumn(original(), parse.offset) + ": " +
-                       parse.description();
+        result.error = "malformed XML" + in + " at " + LineAndColumn(large ? original() : xml, parse.offset) +
+                       ": " + parse.description();
         return result;
     }
-    pugi::xml_node root = parsed.document_element();
+    pugi::xml_node root = parsed->document_element();
     if (strcmp(root.name(), "score-partwise") != 0 && strcmp(root.name(), "score-timewise") != 0) {
         result.error = "not MusicXML: the document is <" + std::string(root.name()) +
                        ">, not <score-partwise> or <score-timewise>" + in;
         return result;
     }
-    result.ok = ReadMusicXmlScore(root, document, options, result, xml.size() > options.releaseTreeAbove);
+    result.ok = ReadMusicXmlScore(root, document, options, result, large);
+    result.positions.SetEntry(where);
+    // Offsets are into the parsed text, which is the file's bytes only when it was UTF-8.
+    if (parse.encoding != pugi::encoding_utf8) {
+        result.positions.ForgetOffsets();
+    } else if (!large) {
+        result.positions.FindLines(xml);
+    } else {
+        parsed.reset();
+        std::string().swap(xml);
+        result.positions.FindLines(original());
+    }
     return result;
 }
+
+// "" for a regular file; else what it is, for an error line. Reading a FIFO or a device
+// could block for ever or never end, and even opening one has effects on its other end.
+std::string NotRegular(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISDIR(mode)                  ? "a folder"
+                                                        : "of an unknown kind";
+    return std::string("not a regular file (") + kind + "), not read";
+}
+
+}  // namespace
+
+std::string NonRegularFileError(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? NotRegular(info.st_mode) : "";
+}
+
+namespace {
 
 // Imports a file's bytes, which the import may take apart; `again` gives them as they were.
 MusicXmlImport ImportOwnBytes(std::string& bytes, const std::function<std::string()>& again,
@@ -92,7 +130,7 @@ MusicXmlImport ImportOwnBytes(std::string& bytes, const std::function<std::strin
     MusicXmlImport result;
     std::string score, entry;
     if (!ExtractMxlScore(bytes, options.limits, score, entry, result.error)) return result;
-    // The archive is left whole: the score is taken out of it again for an error's place.
+    // The archive is kept whole: the score is taken out of it again when its text is needed.
     auto extracted = [&] {
         std::string text, name, error;
         ExtractMxlScore(bytes, options.limits, text, name, error);
@@ -101,18 +139,34 @@ MusicXmlImport ImportOwnBytes(std::string& bytes, const std::function<std::strin
     return ImportXml(score, extracted, entry, document, options);
 }
 
-// Reads the whole file; false, with the error, when it cannot be read or is too large.
-bool ReadWholeFile(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
-    FILE* file = fopen(path.c_str(), "rb");
+}  // namespace
+
+MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
+                                   HostDocument& document, const MusicXmlOptions& options) {
+    std::string own = bytes;
+    return ImportOwnBytes(
+        own, [&] { return bytes; }, fileName, document, options);
+}
+
+namespace {
+
+// Reads a whole file, up to the limit; false with a one-line reason.
+bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
+    error = NonRegularFileError(path);
+    if (!error.empty()) return false;
+    // Not blocking, in case a FIFO took the file's place since it was looked at.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0) error = NotRegular(info.st_mode);
+    FILE* file = descriptor >= 0 && error.empty() ? fdopen(descriptor, "rb") : nullptr;
     if (!file) {
-        error = std::string("cannot open the file: ") + strerror(errno);
+        if (error.empty()) error = std::string("cannot open the file: ") + strerror(errno);
+        if (descriptor >= 0) close(descriptor);
         return false;
     }
-    // Room for the whole file at once, when its size is known and allowed.
-    struct stat status {};
-    if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
-        static_cast<size_t>(status.st_size) <= limit)
-        bytes.reserve(static_cast<size_t>(status.st_size));
+    // Room for the whole file at once, when its size is allowed.
+    if (info.st_size > 0 && static_cast<size_t>(info.st_size) <= limit)
+        bytes.reserve(static_cast<size_t>(info.st_size));
     char chunk[1 << 16];
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, file);
@@ -132,22 +186,27 @@ bool ReadWholeFile(const std::string& path, size_t limit, std::string& bytes, st
 
 }  // namespace
 
-MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
-                                   HostDocument& document, const MusicXmlOptions& options) {
-    std::string own = bytes;
-    return ImportOwnBytes(
-        own, [&] { return bytes; }, fileName, document, options);
-}
-
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options) {
     MusicXmlImport result;
     std::string bytes;
-    if (!ReadWholeFile(path, options.limits.maxFileBytes, bytes, result.error)) return result;
+    if (!ReadFileBytes(path, options.limits.maxFileBytes, bytes, result.error)) return result;
     auto again = [&] {
         std::string text, error;
-        ReadWholeFile(path, options.limits.maxFileBytes, text, error);
+        ReadFileBytes(path, options.limits.maxFileBytes, text, error);
         return text;
     };
     return ImportOwnBytes(bytes, again, path, document, options);
+}
+
+bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+                      std::string& error) {
+    std::string bytes;
+    if (!ReadFileBytes(path, limits.maxFileBytes, bytes, error)) return false;
+    if (!LooksLikeZip(bytes)) {
+        xml = std::move(bytes);
+        return true;
+    }
+    std::string entry;
+    return ExtractMxlScore(bytes, limits, xml, entry, error);
 }

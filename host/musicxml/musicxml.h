@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/musicxml/score_positions.h"
 
 // The music fonts whose fermata glyphs the plug-in knows; fermatas are drawn in one of them.
 extern const char* const MusicXmlMusicFonts[6];
@@ -40,11 +41,19 @@ struct MusicXmlImport {
     bool ok = false;
     std::string error;                  // one line, set when ok is false
     std::vector<std::string> warnings;  // one line each
+    ScorePositions positions;           // where each staff's music of each measure stands
 };
 
+// "" when the path names a regular file or nothing at all; else the one-line reason it is
+// not read (a FIFO, a device, a socket, a folder), found without opening it.
+std::string NonRegularFileError(const std::string& path);
 // Reads a file (a zip archive when it starts like one, else XML) into an empty document.
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options = {});
 // Reads a file's bytes; the name decides nothing but how an archive that is not one is told.
 MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
                                    HostDocument& document, const MusicXmlOptions& options = {});
+// The score's MusicXML text in a file, taken out of the archive for .mxl; false with a
+// one-line reason in `error` when the file cannot be read or the archive holds no score.
+bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+                      std::string& error);
