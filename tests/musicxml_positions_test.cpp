@@ -97,3 +97,34 @@ TEST(MusicxmlPositions, AByteOrderMarkCountsAndOtherEncodingsGiveNoPosition) {
     EXPECT_EQ(utf16.positions.Of(1, 1).offset, -1);
     EXPECT_EQ(utf16.positions.Of(1, 1).line, 0);
 }
+
+// A large score is parsed in its own bytes and its tree released as it is read (forced here
+// for small ones): the positions are those of the text as it was, line breaks that end names
+// included, from the bytes, from an archive and from a file.
+TEST(MusicxmlPositions, ALargeScoreParsedInItsOwnBytesKeepsItsPositions) {
+    MusicXmlOptions large;
+    large.releaseTreeAbove = 0;
+    const std::string path = ::testing::TempDir() + "holdsync_positions.musicxml";
+    ASSERT_TRUE(WriteFile(path, kScore));
+    HostDocument reference;
+    const MusicXmlImport expected = ImportMusicXmlBytes(kScore, "score.musicxml", reference);
+    ASSERT_TRUE(expected.ok);
+    HostDocument fromBytes, fromArchive, fromFile;
+    const MusicXmlImport imports[] = {
+        ImportMusicXmlBytes(kScore, "score.musicxml", fromBytes, large),
+        ImportMusicXmlBytes(Zip({{"score.musicxml", kScore}}), "s.mxl", fromArchive, large),
+        ImportMusicXmlFile(path, fromFile, large)};
+    remove(path.c_str());
+    for (const MusicXmlImport& result : imports) {
+        ASSERT_TRUE(result.ok) << result.error;
+        for (int staff = 1; staff <= 3; ++staff)
+            for (int measure = 1; measure <= 2; ++measure) {
+                EXPECT_EQ(result.positions.Of(measure, staff).line,
+                          expected.positions.Of(measure, staff).line)
+                    << measure << "/" << staff;
+                EXPECT_EQ(result.positions.Of(measure, staff).offset,
+                          expected.positions.Of(measure, staff).offset);
+            }
+    }
+    EXPECT_EQ(imports[0].positions.Of(2, 2).line, 7);
+}
