@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -47,44 +48,23 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
 // What decides a note's entry, found in one pass over its children: every note of a score
 // is read, and a look-up by name passes over all the children each time.
 struct NoteParts {
-    pugi::xml_node chord, rest, grace, pitch, unpitched, voice, staff, duration,
-        notations;  // the first of each
+    // The first child of each name; null when there is none.
+    pugi::xml_node chord, rest, grace, pitch, unpitched, voice, staff, duration, notations;
 };
+
+constexpr std::pair<const char*, pugi::xml_node NoteParts::*> kNoteParts[] = {
+    {"chord", &NoteParts::chord}, {"rest", &NoteParts::rest},           {"grace", &NoteParts::grace},
+    {"pitch", &NoteParts::pitch}, {"unpitched", &NoteParts::unpitched}, {"voice", &NoteParts::voice},
+    {"staff", &NoteParts::staff}, {"duration", &NoteParts::duration},   {"notations", &NoteParts::notations}};
 
 NoteParts PartsOf(pugi::xml_node note) {
     NoteParts parts;
-    auto take = [](pugi::xml_node& part, pugi::xml_node child, const char* wanted) {
-        if (!part && strcmp(child.name(), wanted) == 0) part = child;
-    };
     for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
-        switch (child.name()[0]) {
-            case 'c':
-                take(parts.chord, child, "chord");
-                break;
-            case 'r':
-                take(parts.rest, child, "rest");
-                break;
-            case 'g':
-                take(parts.grace, child, "grace");
-                break;
-            case 'p':
-                take(parts.pitch, child, "pitch");
-                break;
-            case 'u':
-                take(parts.unpitched, child, "unpitched");
-                break;
-            case 'v':
-                take(parts.voice, child, "voice");
-                break;
-            case 's':
-                take(parts.staff, child, "staff");
-                break;
-            case 'd':
-                take(parts.duration, child, "duration");
-                break;
-            case 'n':
-                take(parts.notations, child, "notations");
-                break;
+        const char* name = child.name();
+        for (const auto& [wanted, part] : kNoteParts) {
+            if (name[0] != wanted[0] || strcmp(name, wanted) != 0) continue;
+            if (!(parts.*part)) parts.*part = child;
+            break;
         }
     }
     return parts;
