@@ -269,12 +269,12 @@ EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, i
 }
 
 CellLayer* HostDocument::FindCellLayer(int16_t staff, int16_t measure, int16_t layer) {
-    auto it = _cells.find(CellLayerKey(staff, measure, layer));
+    auto it = _cells.find({staff, measure, layer});
     return it == _cells.end() ? nullptr : &it->second;
 }
 
 CellLayer& HostDocument::CellLayerAt(int16_t staff, int16_t measure, int16_t layer) {
-    return _cells[CellLayerKey(staff, measure, layer)];
+    return _cells[{staff, measure, layer}];
 }
 
 EXENTRY* HostDocument::FindEntry(int32_t entryNumber) {

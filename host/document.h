@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "finalepdk/fxrecords.h"
@@ -136,13 +135,7 @@ private:
     std::map<uint32_t, std::map<uint64_t, Bytes>> _records;
     std::vector<int16_t> _slots;
     int16_t _measureCount = 0;
-    // By staff, measure and layer packed into one number: the command asks for a cell's
-    // layers once per cell, and a large score holds hundreds of thousands.
-    static uint64_t CellLayerKey(int16_t staff, int16_t measure, int16_t layer) {
-        return uint64_t{static_cast<uint16_t>(staff)} << 32 | uint64_t{static_cast<uint16_t>(measure)} << 16 |
-               static_cast<uint16_t>(layer);
-    }
-    std::unordered_map<uint64_t, CellLayer> _cells;
+    std::map<std::tuple<int16_t, int16_t, int16_t>, CellLayer> _cells;
     std::vector<std::string> _fonts;
     int32_t _nextEntryNumber = 1;
 };
