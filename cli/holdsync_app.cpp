@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/fix.h"
 #include "cli/inputs.h"
 #include "cli/plugin_run.h"
 #include "cli/report.h"
@@ -53,6 +54,8 @@ struct Settings {
     std::string format = "text";
     std::string measures;
     std::string staves;
+    bool fix = false;
+    std::string outputDir;
     MusicXmlOptions import;
 };
 
@@ -117,10 +120,18 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.add_option("--music-font", settings.import.musicFont,
                    "The music font fermatas are drawn in (Maestro)")
         ->check(CLI::IsMember(fonts));
+    CLI::Option* fix = app.add_flag("--fix", settings.fix,
+                                    "Write a corrected copy NAME.fixed.EXT of each score with findings, "
+                                    "with the missing fermatas written in, and check it");
+    app.add_option("--output-dir", settings.outputDir,
+                   "Write the corrected copies under this folder, at the scores' relative paths")
+        ->needs(fix);
     try {
         app.parse(argc, argv);
         if (settings.demo && !settings.paths.empty())
             throw CLI::ValidationError("--demo", "checks the demo score alone; name no files with it");
+        if (settings.demo && settings.fix)
+            throw CLI::ValidationError("--fix", "corrects score files; the demo score has none");
         if (!settings.demo && settings.paths.empty())
             throw CLI::ValidationError("paths", "name at least one score or folder, or --demo");
     } catch (const CLI::ParseError& error) {
@@ -132,7 +143,7 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
                           : settings.format == "boxes" ? OutputFormat::Boxes
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
-    Report report(format, out);
+    Report report(format, out, settings.fix);
     PluginRunner runner;
 
     if (settings.demo) {
@@ -143,6 +154,10 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         report.Add(outcome);
     } else {
         const std::vector<Input> inputs = CollectInputs(settings.paths);
+        const ScoreFixer fixer(settings.outputDir, settings.import, inputs,
+                               [&](HostDocument& document, FileOutcome& outcome) {
+                                   Check(runner, settings, document, outcome);
+                               });
         for (size_t index = 0; index < inputs.size(); ++index) {
             const Input& input = inputs[index];
             if (showProgress) ShowProgress(err, index, inputs.size(), input.path);
@@ -150,6 +165,8 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
             outcome.file = input.path;
             if (!input.error.empty()) {
                 outcome.errors.push_back(input.error);
+            } else if (settings.fix) {
+                fixer.Fix(input, outcome);
             } else {
                 HostDocument document;
                 const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);

@@ -33,15 +33,18 @@ void Search(const std::string& folder, std::vector<Input>& inputs) {
             found.push_back(path.string());
     }
     if (error) {
-        inputs.push_back({folder, "cannot search the folder: " + error.message()});
+        inputs.push_back({folder, "cannot search the folder: " + error.message(), ""});
         return;
     }
     if (found.empty()) {
-        inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder"});
+        inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder", ""});
         return;
     }
     std::sort(found.begin(), found.end());
-    for (std::string& path : found) inputs.push_back({std::move(path), ""});
+    for (std::string& path : found) {
+        std::string relative = fs::path(path).lexically_relative(folder).string();
+        inputs.push_back({std::move(path), "", std::move(relative)});
+    }
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments) {
         if (fs::is_directory(argument, error))
             Search(argument, inputs);
         else
-            inputs.push_back({argument, ""});
+            inputs.push_back({argument, "", fs::path(argument).filename().string()});
     }
     return inputs;
 }

@@ -6,6 +6,13 @@ std::string Counted(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+nlohmann::json FindingJson(const Finding& finding) {
+    return {{"measure", finding.measure},
+            {"measure_number", finding.measureNumber},
+            {"staff", finding.staff},
+            {"staff_name", finding.staffName}};
+}
+
 }  // namespace
 
 std::string DescribeFinding(const Finding& finding) {
@@ -16,7 +23,8 @@ std::string DescribeFinding(const Finding& finding) {
            "\": no fermata where other staves have one";
 }
 
-Report::Report(OutputFormat format, std::ostream& out) : _format(format), _out(out) {}
+Report::Report(OutputFormat format, std::ostream& out, bool fixing)
+    : _format(format), _out(out), _fixing(fixing) {}
 
 void Report::Add(const FileOutcome& outcome) {
     if (outcome.file.empty()) _demo = true;
@@ -27,27 +35,65 @@ void Report::Add(const FileOutcome& outcome) {
     } else {
         ++_failed;
     }
+    if (outcome.fix) {
+        _fixed += static_cast<int>(outcome.fix->fixed.size());
+        _remaining += static_cast<int>(outcome.fix->remaining.size());
+        _notWritten += outcome.fix->error.empty() ? 0 : 1;
+    }
     switch (_format) {
         case OutputFormat::Text:
             AddText(outcome);
+            AddFixText(outcome);
             break;
         case OutputFormat::Boxes:
             AddBoxes(outcome);
+            AddFixText(outcome);
             break;
         case OutputFormat::Json: {
             nlohmann::json findings = nlohmann::json::array();
-            for (const Finding& finding : outcome.findings)
-                findings.push_back({{"measure", finding.measure},
-                                    {"measure_number", finding.measureNumber},
-                                    {"staff", finding.staff},
-                                    {"staff_name", finding.staffName}});
-            _files.push_back({{"file", outcome.file.empty() ? "demo" : outcome.file},
-                              {"findings", findings},
-                              {"warnings", outcome.warnings},
-                              {"errors", outcome.errors}});
+            for (const Finding& finding : outcome.findings) findings.push_back(FindingJson(finding));
+            nlohmann::json file = {{"file", outcome.file.empty() ? "demo" : outcome.file},
+                                   {"findings", findings},
+                                   {"warnings", outcome.warnings},
+                                   {"errors", outcome.errors}};
+            if (_fixing) file.update(FixJson(outcome));
+            if (outcome.fix && !outcome.fix->error.empty()) file["errors"].push_back(outcome.fix->error);
+            _files.push_back(std::move(file));
             break;
         }
     }
+}
+
+// Per file with findings: why the copy could not be written, or the findings it still has
+// and why, and the counts.
+void Report::AddFixText(const FileOutcome& outcome) {
+    if (!outcome.fix) return;
+    const FixOutcome& fix = *outcome.fix;
+    if (!fix.error.empty()) {
+        _out << outcome.file << ": error: " << fix.error << "\n";
+        return;
+    }
+    for (const UnfixedFinding& left : fix.remaining)
+        _out << outcome.file << ": " << DescribeFinding(left.finding) << ": not fixed: " << left.reason
+             << "\n";
+    _out << outcome.file << ": corrected copy " << fix.copy << ": " << fix.fixed.size() << " fixed, "
+         << fix.remaining.size() << " remaining\n";
+}
+
+// The copy's path (null when none was written), the fixed cells and the remaining ones.
+nlohmann::json Report::FixJson(const FileOutcome& outcome) {
+    nlohmann::json fixed = nlohmann::json::array(), remaining = nlohmann::json::array();
+    nlohmann::json copy = nullptr;
+    if (outcome.fix) {
+        if (!outcome.fix->copy.empty()) copy = outcome.fix->copy;
+        for (const Finding& finding : outcome.fix->fixed) fixed.push_back(FindingJson(finding));
+        for (const UnfixedFinding& left : outcome.fix->remaining) {
+            nlohmann::json cell = FindingJson(left.finding);
+            cell["reason"] = left.reason;
+            remaining.push_back(std::move(cell));
+        }
+    }
+    return {{"copy", copy}, {"fixed", fixed}, {"remaining", remaining}};
 }
 
 void Report::AddText(const FileOutcome& outcome) {
@@ -81,6 +127,10 @@ std::string Report::Summary() const {
                   " of " + Counted(_checked, "file", "files");
     }
     if (_failed > 0) summary += ", " + Counted(_failed, "file", "files") + " could not be checked";
+    if (_fixing)
+        summary += "; " + std::to_string(_fixed) + " fixed, " + std::to_string(_remaining) + " remaining";
+    if (_notWritten > 0)
+        summary += ", " + Counted(_notWritten, "corrected copy", "corrected copies") + " not written";
     return summary;
 }
 
@@ -89,17 +139,18 @@ void Report::Finish() {
         _out << Summary() << "\n";
         return;
     }
-    const nlohmann::json document = {{"files", _files},
-                                     {"summary",
-                                      {{"files", _checked + _failed},
-                                       {"findings", _findings},
-                                       {"files_with_findings", _filesWithFindings},
-                                       {"files_with_errors", _failed}}}};
+    nlohmann::json summary = {{"files", _checked + _failed},
+                              {"findings", _findings},
+                              {"files_with_findings", _filesWithFindings},
+                              {"files_with_errors", _failed}};
+    if (_fixing)
+        summary.update({{"fixed", _fixed}, {"remaining", _remaining}, {"copies_not_written", _notWritten}});
+    const nlohmann::json document = {{"files", _files}, {"summary", summary}};
     // Names come from scores and may hold bytes that are not UTF-8: they are replaced.
     _out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 int Report::ExitStatus() const {
-    if (_failed > 0) return 2;
-    return _findings > 0 ? 1 : 0;
+    if (_failed > 0 || _notWritten > 0) return 2;
+    return (_fixing ? _remaining : _findings) > 0 ? 1 : 0;
 }

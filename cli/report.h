@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,20 @@
 
 enum class OutputFormat { Text, Json, Boxes };
 
+// A finding that a corrected copy still has, and why.
+struct UnfixedFinding {
+    Finding finding;
+    std::string reason;
+};
+
+// What --fix made of a file with findings.
+struct FixOutcome {
+    std::string copy;  // the corrected copy; "" when none was written
+    std::vector<Finding> fixed;
+    std::vector<UnfixedFinding> remaining;
+    std::string error;  // why the copy could not be written or checked
+};
+
 // Everything known about one checked file (or the demo score).
 struct FileOutcome {
     std::string file;  // "" for the demo score
@@ -18,22 +33,28 @@ struct FileOutcome {
     std::vector<Finding> findings;
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
+    std::optional<FixOutcome> fix;  // set by --fix for a file with findings
 };
 
 class Report {
 public:
-    Report(OutputFormat format, std::ostream& out);
+    // With `fixing`, the corrected copies are reported, and the exit status counts what
+    // remains in them.
+    Report(OutputFormat format, std::ostream& out, bool fixing = false);
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
     void Add(const FileOutcome& outcome);
     // Prints the summary line, or the whole JSON document.
     void Finish();
-    // 0 when no file has a finding, 1 when any has, 2 when any could not be checked.
+    // 0 when no file has a finding (when fixing: when no copy has one), 1 when any has, 2
+    // when any could not be checked (or its copy not written).
     int ExitStatus() const;
 
 private:
     void AddText(const FileOutcome& outcome);
     void AddBoxes(const FileOutcome& outcome);
+    void AddFixText(const FileOutcome& outcome);
+    nlohmann::json FixJson(const FileOutcome& outcome);
     std::string Summary() const;
 
     OutputFormat _format;
@@ -44,6 +65,10 @@ private:
     int _findings = 0;
     int _filesWithFindings = 0;
     bool _demo = false;
+    bool _fixing = false;
+    int _fixed = 0;
+    int _remaining = 0;
+    int _notWritten = 0;
 };
 
 // The one-line form of a finding, after the file name.

@@ -61,6 +61,7 @@ MusicXmlImport ImportXml(const std::string& xml, const std::string& where, HostD
             "malformed XML" + in + " at " + LineAndColumn(xml, parse.offset) + ": " + parse.description();
         return result;
     }
+    if (options.sourceMap) options.sourceMap->offsetsHold = parse.encoding == pugi::encoding_utf8;
     pugi::xml_node root = parsed.document_element();
     if (strcmp(root.name(), "score-partwise") != 0 && strcmp(root.name(), "score-timewise") != 0) {
         result.error = "not MusicXML: the document is <" + std::string(root.name()) +
@@ -89,30 +90,35 @@ MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& 
     return ImportXml(score, entry, document, options);
 }
 
-MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
-                                  const MusicXmlOptions& options) {
-    MusicXmlImport result;
+bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
+                      std::string& error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
-        result.error = std::string("cannot open the file: ") + strerror(errno);
-        return result;
+        error = std::string("cannot open the file: ") + strerror(errno);
+        return false;
     }
-    std::string bytes;
+    bytes.clear();
     char chunk[1 << 16];
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, file);
         if (got == 0) {
-            if (ferror(file)) result.error = std::string("cannot read the file: ") + strerror(errno);
+            if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
             break;
         }
-        if (bytes.size() + got > options.limits.maxFileBytes) {
-            result.error = "the file is larger than the limit of " +
-                           std::to_string(options.limits.maxFileBytes) + " bytes";
+        if (bytes.size() + got > limits.maxFileBytes) {
+            error = "the file is larger than the limit of " + std::to_string(limits.maxFileBytes) + " bytes";
             break;
         }
         bytes.append(chunk, got);
     }
     fclose(file);
-    if (!result.error.empty()) return result;
+    return error.empty();
+}
+
+MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
+                                  const MusicXmlOptions& options) {
+    MusicXmlImport result;
+    std::string bytes;
+    if (!ReadMusicXmlFile(path, options.limits, bytes, result.error)) return result;
     return ImportMusicXmlBytes(bytes, path, document, options);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/musicxml/source_map.h"
 
 // The music fonts whose fermata glyphs the plug-in knows; fermatas are drawn in one of them.
 extern const char* const MusicXmlMusicFonts[6];
@@ -29,6 +30,7 @@ struct MusicXmlLimits {
 struct MusicXmlOptions {
     std::string musicFont = "Maestro";
     MusicXmlLimits limits;
+    MusicXmlSourceMap* sourceMap = nullptr;  // when set, filled with where the music stands
 };
 
 // What an import made of a file: the problems it worked around, or why it failed.
@@ -38,6 +40,9 @@ struct MusicXmlImport {
     std::vector<std::string> warnings;  // one line each
 };
 
+// Reads a file's bytes, within the limit on its size; false with a one-line reason.
+bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
+                      std::string& error);
 // Reads a file (a zip archive when it starts like one, else XML) into an empty document.
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options = {});
