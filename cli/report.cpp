@@ -15,12 +15,15 @@ nlohmann::json FindingJson(const Finding& finding) {
 
 }  // namespace
 
-std::string DescribeFinding(const Finding& finding) {
+std::string DescribeCell(const Finding& finding) {
     const std::string number =
         finding.measureNumber.empty() ? "no number" : "number " + finding.measureNumber;
     return "measure " + std::to_string(finding.measure) + " (" + number + "), staff " +
-           std::to_string(finding.staff) + " \"" + finding.staffName +
-           "\": no fermata where other staves have one";
+           std::to_string(finding.staff) + " \"" + finding.staffName + "\"";
+}
+
+std::string DescribeFinding(const Finding& finding) {
+    return DescribeCell(finding) + ": no fermata where other staves have one";
 }
 
 Report::Report(OutputFormat format, std::ostream& out, bool fixing)
@@ -74,8 +77,7 @@ void Report::AddFixText(const FileOutcome& outcome) {
         return;
     }
     for (const UnfixedFinding& left : fix.remaining)
-        _out << outcome.file << ": " << DescribeFinding(left.finding) << ": not fixed: " << left.reason
-             << "\n";
+        _out << outcome.file << ": " << DescribeCell(left.finding) << ": not fixed: " << left.reason << "\n";
     _out << outcome.file << ": corrected copy " << fix.copy << ": " << fix.fixed.size() << " fixed, "
          << fix.remaining.size() << " remaining\n";
 }

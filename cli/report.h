@@ -71,5 +71,7 @@ private:
     int _notWritten = 0;
 };
 
+// The measure and staff of a finding, as the lines after the file name name them.
+std::string DescribeCell(const Finding& finding);
 // The one-line form of a finding, after the file name.
 std::string DescribeFinding(const Finding& finding);
