@@ -13,25 +13,13 @@
 
 #include "cli/holdsync_app.h"
 #include "tests/musicxml_support.h"
+#include "tests/tool_support.h"
 
 using namespace musicxml_test;
+using namespace tool_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun Holdsync(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "holdsync");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    std::ostringstream out, err;
-    const int status = RunHoldsync(static_cast<int>(argv.size()), argv.data(), out, err, false);
-    return {status, out.str()};
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -90,32 +78,7 @@ std::string Score(const std::vector<std::string>& measures) {
 const std::string kDivisions1 = "<attributes><divisions>1</divisions></attributes>";
 const std::string kPiano = "<attributes><divisions>1</divisions><staves>2</staves></attributes>";
 
-// Runs from the source folder, with a scratch folder for the scores and their copies.
-class FixTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        _previous = fs::current_path();
-        fs::current_path(HOLDSYNC_SOURCE_DIR);
-        scratch = fs::path(::testing::TempDir()) / ("holdsync_fix_" + std::to_string(getpid()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override {
-        fs::remove_all(scratch);
-        fs::current_path(_previous);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = scratch / name;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(WriteFile(path.string(), bytes));
-        return path.string();
-    }
-
-    fs::path scratch;
-
-private:
-    fs::path _previous;
-};
+using FixTest = ScratchTest;
 
 }  // namespace
 
