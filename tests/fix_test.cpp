@@ -152,6 +152,17 @@ TEST_F(FixTest, EachRuleOfPlacementWritesTheFermataOnTheNoteSoundingWhereTheOthe
           kDivisions1 +
               "<note>\n  <pitch><step>C</step><octave>4</octave></pitch>\n  <duration>4</duration>\n  "
               "[[{N}\n  ]]<lyric><text>la</text></lyric>\n</note>"}},
+        {"a barline fermata at the left holds at the start",
+         {kDivisions1 + "<barline location=\"left\"><fermata type=\"upright\"/></barline>" + Note(4),
+          kDivisions1 + Note(2, "C4", "{N}") + Note(2)}},
+        {"an empty notations stays as it is",
+         {kDivisions1 + Note(4, "C5", kHold), kDivisions1 + Note(4, "C4", "{N}<notations/>")}},
+        {"comments and attribute values holding markup characters",
+         {kDivisions1 + Note(4, "C5", kHold),
+          kDivisions1 +
+              "<note default-x=\"1\"><!-- an old <note> --><pitch><step>C</step><octave>4</octave>"
+              "</pitch><duration>4</duration><notehead color=\"#0>0\">normal</notehead>{N}<!-- </note> -->"
+              "</note>"}},
         {"after the last child, with Windows line ends",
          {kDivisions1 + Note(4, "C5", kHold),
           kDivisions1 +
@@ -352,4 +363,31 @@ TEST_F(FixTest, OptionsThatDoNotGoTogether) {
     EXPECT_EQ(Holdsync({"--fix", "--demo"}).status, 2);
     EXPECT_EQ(Holdsync({"--fix", score}).status, 0);
     EXPECT_FALSE(fs::exists(scratch / "s.fixed.musicxml"));
+}
+
+TEST_F(FixTest, TimewiseScoresAreCorrectedInTheirOwnLayout) {
+    const std::string marked =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-timewise version=\"4.0\">\n<part-list>"
+        "<score-part id=\"P1\"><part-name>A</part-name></score-part>"
+        "<score-part id=\"P2\"><part-name>B</part-name></score-part></part-list>\n"
+        "<measure number=\"1\"><part id=\"P1\">" +
+        kDivisions1 + Note(4) + "</part><part id=\"P2\">" + kDivisions1 + Note(4) +
+        "</part></measure>\n<measure number=\"2\"><part id=\"P1\">" + Note(4, "C5", kHold) +
+        "</part><part id=\"P2\">" + Note(2, "C4", "{N}") + Note(2) + "</part></measure>\n</score-timewise>\n";
+    const std::string score = Write("timewise.xml", Unmarked(marked));
+    const ToolRun run = Holdsync({"--fix", score});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadFile(scratch / "timewise.fixed.xml"), Expected(marked));
+}
+
+TEST_F(FixTest, ScoresInAnotherEncodingAreCheckedButNotCorrected) {
+    const std::string score = Write(
+        "latin.xml",
+        Replaced(Score({kDivisions1 + Note(4, "C5", kHold), kDivisions1 + Note(4)}), "UTF-8", "ISO-8859-1"));
+    const ToolRun run = Holdsync({"--fix", score});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find(score + ": error: cannot correct the score: its text is not stored as UTF-8\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(scratch / "latin.fixed.xml"));
 }
