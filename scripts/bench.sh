@@ -3,6 +3,7 @@
 # scores (four parts, 40 measures, a hold every eighth measure, one voice now and then
 # forgetting it) and reports how many files per second the release build checks.
 # Usage: scripts/bench.sh [FILES=300] [--profile]   (--profile records with perf)
+# With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,7 @@ cmake --build --preset release -j "$(nproc)" --target holdsync_cli >/dev/null 2>
 tool=./build/release/cli/holdsync
 
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+trap 'rm -rf "$folder" "$folder.fixed"' EXIT
 
 awk -v files="$files" -v folder="$folder" 'BEGIN {
     split("Soprano Alto Tenor Bass", names, " ")
@@ -51,7 +52,9 @@ bytes=$(du -sk "$folder" | cut -f1)
 start=$(date +%s.%N)
 status=0
 TIMEFORMAT="cpu: %U s user, %S s system"
-time { "$tool" "$folder" >"$folder.out" || status=$?; }
+fix=()
+[ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$folder.fixed")
+time { "$tool" "${fix[@]}" "$folder" >"$folder.out" || status=$?; }
 end=$(date +%s.%N)
 tail -n 1 "$folder.out"
 rm -f "$folder.out"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/holdsync_app.h"
+#include "host/musicxml/fermata_markup.h"
 #include "tests/musicxml_support.h"
 #include "tests/tool_support.h"
 
@@ -390,4 +391,26 @@ TEST_F(FixTest, ScoresInAnotherEncodingAreCheckedButNotCorrected) {
               std::string::npos)
         << run.out;
     EXPECT_FALSE(fs::exists(scratch / "latin.fixed.xml"));
+}
+
+TEST(FermataMarkup, CutOrBrokenNotesAreReadAsNothingAndNeverPastTheirText) {
+    const std::string note =
+        "<note a='>/'><!-- c --><pitch><step>C</step></pitch><![CDATA[<x>]]><?pi <y>?>"
+        "<notations><slur/></notations></note>";
+    ASSERT_TRUE(FermataInsertion(note, 0, 'U').has_value());
+    for (size_t length = 0; length < note.size(); ++length)
+        EXPECT_FALSE(FermataInsertion(note.substr(0, length), 0, 'U').has_value()) << length;
+    struct Case {
+        std::string text;
+        size_t at;
+    };
+    const Case broken[] = {
+        {"<note><pitch></note></pitch>", 0},
+        {"<notes><pitch/></notes>", 0},
+        {"<note/>", 0},
+        {"</note>", 0},
+        {"x<note></note>", 0},
+        {"<note></note>", 99},
+    };
+    for (const Case& c : broken) EXPECT_FALSE(FermataInsertion(c.text, c.at, 'U').has_value()) << c.text;
 }
