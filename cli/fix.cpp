@@ -55,18 +55,21 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
         error = strerror(errno);
         return false;
     }
-    size_t written = 0;
-    while (written < bytes.size()) {
+    int failure = 0;
+    for (size_t written = 0; written < bytes.size() && failure == 0;) {
         const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        written += static_cast<size_t>(got);
+        if (got > 0)
+            written += static_cast<size_t>(got);
+        else if (got == 0)
+            failure = ENOSPC;
+        else if (errno != EINTR)
+            failure = errno;
     }
-    const int writeErrno = written == bytes.size() ? 0 : (errno ? errno : EIO);
-    const bool closed = close(fd) == 0;
-    const int closeErrno = errno;
-    if (writeErrno != 0 || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        error = strerror(writeErrno != 0 ? writeErrno : !closed ? closeErrno : errno);
+    // A full disk may show only when the file is closed.
+    if (close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        error = strerror(failure);
         unlink(temporary.c_str());
         return false;
     }

@@ -154,10 +154,12 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         report.Add(outcome);
     } else {
         const std::vector<Input> inputs = CollectInputs(settings.paths);
-        const ScoreFixer fixer(settings.outputDir, settings.import, inputs,
-                               [&](HostDocument& document, FileOutcome& outcome) {
-                                   Check(runner, settings, document, outcome);
-                               });
+        std::optional<ScoreFixer> fixer;
+        if (settings.fix)
+            fixer.emplace(settings.outputDir, settings.import, inputs,
+                          [&](HostDocument& document, FileOutcome& outcome) {
+                              Check(runner, settings, document, outcome);
+                          });
         for (size_t index = 0; index < inputs.size(); ++index) {
             const Input& input = inputs[index];
             if (showProgress) ShowProgress(err, index, inputs.size(), input.path);
@@ -165,8 +167,8 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
             outcome.file = input.path;
             if (!input.error.empty()) {
                 outcome.errors.push_back(input.error);
-            } else if (settings.fix) {
-                fixer.Fix(input, outcome);
+            } else if (fixer) {
+                fixer->Fix(input, outcome);
             } else {
                 HostDocument document;
                 const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);
