@@ -284,8 +284,13 @@ TEST_F(FixTest, SelectionsLimitTheFixAndTheCheckOfTheCopy) {
     EXPECT_EQ(whole.status, 1);
     EXPECT_NE(whole.out.find("measure 5 (number 4), staff 2 \"Alto\""), std::string::npos) << whole.out;
 
-    // Staves outside the selection are not compared: with staves 2 and 4 alone nothing holds.
-    EXPECT_EQ(Holdsync({"--fix", "--staves", "3-4", "--measures", "5", score}).status, 0);
+    // Staves outside the selection do not vote: without staff 1 the hold is at beat 3.
+    const std::string marked =
+        Score({kDivisions1 + Note(1, "C5", kHold) + Note(3), kDivisions1 + Note(2) + Note(2, "C5", kHold),
+               kDivisions1 + Note(1) + Note(1) + Note(2, "C4", "{N}")});
+    const std::string three = Write("three.musicxml", Unmarked(marked));
+    EXPECT_EQ(Holdsync({"--fix", "--staves", "2-3", three}).status, 0);
+    EXPECT_EQ(ReadFile(scratch / "three.fixed.musicxml"), Expected(marked));
 }
 
 TEST_F(FixTest, JsonListsTheCopyAndTheRemainingCellsWithTheirReasons) {
