@@ -13,6 +13,22 @@ nlohmann::json FindingJson(const Finding& finding) {
             {"staff_name", finding.staffName}};
 }
 
+// The copy's path (null when none was written), the fixed cells and the remaining ones.
+nlohmann::json FixJson(const FileOutcome& outcome) {
+    nlohmann::json fixed = nlohmann::json::array(), remaining = nlohmann::json::array();
+    nlohmann::json copy = nullptr;
+    if (outcome.fix) {
+        if (!outcome.fix->copy.empty()) copy = outcome.fix->copy;
+        for (const Finding& finding : outcome.fix->fixed) fixed.push_back(FindingJson(finding));
+        for (const UnfixedFinding& left : outcome.fix->remaining) {
+            nlohmann::json cell = FindingJson(left.finding);
+            cell["reason"] = left.reason;
+            remaining.push_back(std::move(cell));
+        }
+    }
+    return {{"copy", copy}, {"fixed", fixed}, {"remaining", remaining}};
+}
+
 }  // namespace
 
 std::string DescribeCell(const Finding& finding) {
@@ -80,22 +96,6 @@ void Report::AddFixText(const FileOutcome& outcome) {
         _out << outcome.file << ": " << DescribeCell(left.finding) << ": not fixed: " << left.reason << "\n";
     _out << outcome.file << ": corrected copy " << fix.copy << ": " << fix.fixed.size() << " fixed, "
          << fix.remaining.size() << " remaining\n";
-}
-
-// The copy's path (null when none was written), the fixed cells and the remaining ones.
-nlohmann::json Report::FixJson(const FileOutcome& outcome) {
-    nlohmann::json fixed = nlohmann::json::array(), remaining = nlohmann::json::array();
-    nlohmann::json copy = nullptr;
-    if (outcome.fix) {
-        if (!outcome.fix->copy.empty()) copy = outcome.fix->copy;
-        for (const Finding& finding : outcome.fix->fixed) fixed.push_back(FindingJson(finding));
-        for (const UnfixedFinding& left : outcome.fix->remaining) {
-            nlohmann::json cell = FindingJson(left.finding);
-            cell["reason"] = left.reason;
-            remaining.push_back(std::move(cell));
-        }
-    }
-    return {{"copy", copy}, {"fixed", fixed}, {"remaining", remaining}};
 }
 
 void Report::AddText(const FileOutcome& outcome) {

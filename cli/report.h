@@ -54,7 +54,6 @@ private:
     void AddText(const FileOutcome& outcome);
     void AddBoxes(const FileOutcome& outcome);
     void AddFixText(const FileOutcome& outcome);
-    nlohmann::json FixJson(const FileOutcome& outcome);
     std::string Summary() const;
 
     OutputFormat _format;
