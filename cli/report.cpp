@@ -1,5 +1,7 @@
 #include "cli/report.h"
 
+#include "cli/report_html.h"
+
 namespace {
 
 std::string Counted(int count, const char* one, const char* many) {
@@ -43,7 +45,11 @@ std::string DescribeFinding(const Finding& finding) {
 }
 
 Report::Report(OutputFormat format, std::ostream& out, bool fixing)
-    : _format(format), _out(out), _fixing(fixing) {}
+    : _format(format), _out(out), _fixing(fixing) {
+    if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
+}
+
+Report::~Report() = default;
 
 void Report::Add(const FileOutcome& outcome) {
     if (outcome.file.empty()) _demo = true;
@@ -67,6 +73,9 @@ void Report::Add(const FileOutcome& outcome) {
         case OutputFormat::Boxes:
             AddBoxes(outcome);
             AddFixText(outcome);
+            break;
+        case OutputFormat::Html:
+            _html->Add(outcome);
             break;
         case OutputFormat::Json: {
             nlohmann::json findings = nlohmann::json::array();
@@ -137,6 +146,10 @@ std::string Report::Summary() const {
 }
 
 void Report::Finish() {
+    if (_html) {
+        _html->Finish(Summary(), _findings, _failed);
+        return;
+    }
     if (_format != OutputFormat::Json) {
         _out << Summary() << "\n";
         return;

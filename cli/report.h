@@ -2,6 +2,7 @@
 // boxes; warnings and errors per file; one summary line; the exit status.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -10,7 +11,7 @@
 
 #include "cli/plugin_run.h"
 
-enum class OutputFormat { Text, Json, Boxes };
+enum class OutputFormat { Text, Json, Boxes, Html };
 
 // A finding that a corrected copy still has, and why.
 struct UnfixedFinding {
@@ -36,15 +37,18 @@ struct FileOutcome {
     std::optional<FixOutcome> fix;  // set by --fix for a file with findings
 };
 
+class HtmlReport;
+
 class Report {
 public:
     // With `fixing`, the corrected copies are reported, and the exit status counts what
     // remains in them.
     Report(OutputFormat format, std::ostream& out, bool fixing = false);
+    ~Report();
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
     void Add(const FileOutcome& outcome);
-    // Prints the summary line, or the whole JSON document.
+    // Prints the summary line, or the whole JSON document or HTML page.
     void Finish();
     // 0 when no file has a finding (when fixing: when no copy has one), 1 when any has, 2
     // when any could not be checked (or its copy not written).
@@ -59,6 +63,7 @@ private:
     OutputFormat _format;
     std::ostream& _out;
     nlohmann::json _files = nlohmann::json::array();
+    std::unique_ptr<HtmlReport> _html;
     int _checked = 0;
     int _failed = 0;
     int _findings = 0;

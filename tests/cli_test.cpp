@@ -12,25 +12,23 @@
 
 #include "cli/holdsync_app.h"
 #include "cli/plugin_run.h"
+#include "tests/cli_support.h"
 #include "tests/musicxml_support.h"
-#include "tests/tool_support.h"
 
 using namespace musicxml_test;
-using namespace tool_test;
+using namespace cli_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFinding = ": no fermata where other staves have one";
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
 
-class CliTest : public ScratchTest {
-protected:
-    std::string Consistent() {
-        return Partwise({{"P1", "Solo"}},
-                        "<part id=\"P1\"><measure number=\"1\"><note><rest/><duration>1</duration>"
-                        "</note></measure></part>");
-    }
-};
+const std::string kFinding = ": no fermata where other staves have one";
 
 }  // namespace
 
@@ -115,7 +113,7 @@ TEST_F(CliTest, ExitStatusIsZeroForConsistentScoresAndTwoForWrongArguments) {
         {{"--measures", "0-3", good}, "expected A-B or A"},
         {{"--staves", "5-2", good}, "expected A-B or A"},
         {{"--measures", "x", good}, "expected A-B or A"},
-        {{"--format", "xml", good}, "xml not in {text,json,boxes}"},
+        {{"--format", "xml", good}, "xml not in {text,json,boxes,html}"},
         {{"--music-font", "maestro", good}, "maestro not in {Maestro,Maestro Wide,EngraverFontSet,Jazz,"},
         {{"--frobnicate", good}, "The following argument was not expected: --frobnicate"},
     };

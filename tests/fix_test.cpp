@@ -13,11 +13,11 @@
 
 #include "cli/holdsync_app.h"
 #include "host/musicxml/fermata_markup.h"
+#include "tests/cli_support.h"
 #include "tests/musicxml_support.h"
-#include "tests/tool_support.h"
 
 using namespace musicxml_test;
-using namespace tool_test;
+using namespace cli_test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,7 +79,7 @@ std::string Score(const std::vector<std::string>& measures) {
 const std::string kDivisions1 = "<attributes><divisions>1</divisions></attributes>";
 const std::string kPiano = "<attributes><divisions>1</divisions><staves>2</staves></attributes>";
 
-using FixTest = ScratchTest;
+using FixTest = CliTest;
 
 }  // namespace
 

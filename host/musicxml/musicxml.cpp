@@ -90,14 +90,15 @@ MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& 
     return ImportXml(score, entry, document, options);
 }
 
-bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
-                      std::string& error) {
+namespace {
+
+// Reads a whole file, up to the limit; false with a one-line reason.
+bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
         error = std::string("cannot open the file: ") + strerror(errno);
         return false;
     }
-    bytes.clear();
     char chunk[1 << 16];
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, file);
@@ -105,8 +106,8 @@ bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std
             if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
             break;
         }
-        if (bytes.size() + got > limits.maxFileBytes) {
-            error = "the file is larger than the limit of " + std::to_string(limits.maxFileBytes) + " bytes";
+        if (bytes.size() + got > limit) {
+            error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
             break;
         }
         bytes.append(chunk, got);
@@ -115,10 +116,30 @@ bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std
     return error.empty();
 }
 
+}  // namespace
+
+bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
+                      std::string& error) {
+    bytes.clear();
+    return ReadFileBytes(path, limits.maxFileBytes, bytes, error);
+}
+
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options) {
     MusicXmlImport result;
     std::string bytes;
-    if (!ReadMusicXmlFile(path, options.limits, bytes, result.error)) return result;
+    if (!ReadFileBytes(path, options.limits.maxFileBytes, bytes, result.error)) return result;
     return ImportMusicXmlBytes(bytes, path, document, options);
+}
+
+bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+                      std::string& error) {
+    std::string bytes;
+    if (!ReadFileBytes(path, limits.maxFileBytes, bytes, error)) return false;
+    if (!LooksLikeZip(bytes)) {
+        xml = std::move(bytes);
+        return true;
+    }
+    std::string entry;
+    return ExtractMxlScore(bytes, limits, xml, entry, error);
 }
