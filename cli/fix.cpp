@@ -163,16 +163,23 @@ void ScoreFixer::Recheck(const std::vector<Finding>& findings,
             fix.remaining.push_back({finding, "the copy could not be checked"});
         return;
     }
+    // Both lists name the input's findings, with the input's lines.
     std::set<std::pair<int, int>> left;
-    for (const Finding& finding : again.findings) {
-        left.insert(CellOf(finding));
+    for (const Finding& finding : again.findings) left.insert(CellOf(finding));
+    for (const Finding& finding : findings) {
+        if (!left.count(CellOf(finding))) {
+            fix.fixed.push_back(finding);
+            continue;
+        }
         auto reason = unplaced.find(CellOf(finding));
         fix.remaining.push_back({finding, reason != unplaced.end()
                                               ? reason->second
                                               : "the corrected copy still has no fermata there"});
+        left.erase(CellOf(finding));
     }
-    for (const Finding& finding : findings)
-        if (!left.count(CellOf(finding))) fix.fixed.push_back(finding);
+    for (const Finding& finding : again.findings)
+        if (left.count(CellOf(finding)))
+            fix.remaining.push_back({finding, "found in the corrected copy only"});
 }
 
 void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
@@ -187,11 +194,14 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
     HostDocument document;
     const MusicXmlImport imported = ImportMusicXmlBytes(bytes, input.path, document, options);
     outcome.warnings = imported.warnings;
+    outcome.entry = imported.positions.Entry();
     if (!imported.ok) {
         outcome.errors.push_back(imported.error);
         return;
     }
     _check(document, outcome);
+    for (Finding& finding : outcome.findings)
+        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
     if (!outcome.errors.empty() || outcome.findings.empty()) return;
 
     FixOutcome& fix = outcome.fix.emplace();

@@ -1,6 +1,8 @@
 #include "cli/report.h"
 
+#include "cli/escape.h"
 #include "cli/report_html.h"
+#include "cli/report_sarif.h"
 
 namespace {
 
@@ -12,7 +14,8 @@ nlohmann::json FindingJson(const Finding& finding) {
     return {{"measure", finding.measure},
             {"measure_number", finding.measureNumber},
             {"staff", finding.staff},
-            {"staff_name", finding.staffName}};
+            {"staff_name", finding.staffName},
+            {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}};
 }
 
 // The copy's path (null when none was written), the fixed cells and the remaining ones.
@@ -31,21 +34,27 @@ nlohmann::json FixJson(const FileOutcome& outcome) {
     return {{"copy", copy}, {"fixed", fixed}, {"remaining", remaining}};
 }
 
+// The file as the start of a line: its name escaped, "demo" for the demo score.
+std::string Shown(const FileOutcome& outcome) {
+    return outcome.file.empty() ? "demo" : EscapeForLine(outcome.file);
+}
+
 }  // namespace
 
 std::string DescribeCell(const Finding& finding) {
     const std::string number =
-        finding.measureNumber.empty() ? "no number" : "number " + finding.measureNumber;
+        finding.measureNumber.empty() ? "no number" : "number " + EscapeForLine(finding.measureNumber);
     return "measure " + std::to_string(finding.measure) + " (" + number + "), staff " +
-           std::to_string(finding.staff) + " \"" + finding.staffName + "\"";
+           std::to_string(finding.staff) + " " + QuoteForLine(finding.staffName);
 }
 
 std::string DescribeFinding(const Finding& finding) {
     return DescribeCell(finding) + ": no fermata where other staves have one";
 }
 
-Report::Report(OutputFormat format, std::ostream& out, bool fixing)
+Report::Report(OutputFormat format, std::ostream& out, const std::string& toolVersion, bool fixing)
     : _format(format), _out(out), _fixing(fixing) {
+    if (format == OutputFormat::Sarif) _sarif = std::make_unique<SarifLog>(toolVersion);
     if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
 }
 
@@ -74,22 +83,31 @@ void Report::Add(const FileOutcome& outcome) {
             AddBoxes(outcome);
             AddFixText(outcome);
             break;
+        case OutputFormat::Json:
+            AddJson(outcome);
+            break;
+        case OutputFormat::Sarif:
+            _sarif->Add(outcome);
+            break;
         case OutputFormat::Html:
             _html->Add(outcome);
             break;
-        case OutputFormat::Json: {
-            nlohmann::json findings = nlohmann::json::array();
-            for (const Finding& finding : outcome.findings) findings.push_back(FindingJson(finding));
-            nlohmann::json file = {{"file", outcome.file.empty() ? "demo" : outcome.file},
-                                   {"findings", findings},
-                                   {"warnings", outcome.warnings},
-                                   {"errors", outcome.errors}};
-            if (_fixing) file.update(FixJson(outcome));
-            if (outcome.fix && !outcome.fix->error.empty()) file["errors"].push_back(outcome.fix->error);
-            _files.push_back(std::move(file));
-            break;
-        }
     }
+}
+
+void Report::AddJson(const FileOutcome& outcome) {
+    nlohmann::json findings = nlohmann::json::array();
+    for (const Finding& finding : outcome.findings) findings.push_back(FindingJson(finding));
+    nlohmann::json file = {{"file", outcome.file.empty() ? "demo" : outcome.file},
+                           {"findings", findings},
+                           {"warnings", outcome.warnings},
+                           {"errors", outcome.errors}};
+    // A name that is not UTF-8 is shown with replacement characters; its exact bytes stay here.
+    if (!IsUtf8(outcome.file)) file["file_bytes"] = PercentEncodeBytes(outcome.file);
+    if (!outcome.entry.empty()) file["score_entry"] = outcome.entry;
+    if (_fixing) file.update(FixJson(outcome));
+    if (outcome.fix && !outcome.fix->error.empty()) file["errors"].push_back(outcome.fix->error);
+    _files.push_back(file);
 }
 
 // Per file with findings: why the copy could not be written, or the findings it still has
@@ -97,32 +115,50 @@ void Report::Add(const FileOutcome& outcome) {
 void Report::AddFixText(const FileOutcome& outcome) {
     if (!outcome.fix) return;
     const FixOutcome& fix = *outcome.fix;
+    const std::string file = Shown(outcome);
     if (!fix.error.empty()) {
-        _out << outcome.file << ": error: " << fix.error << "\n";
+        _out << file << ": error: " << EscapeControls(fix.error) << "\n";
         return;
     }
-    for (const UnfixedFinding& left : fix.remaining)
-        _out << outcome.file << ": " << DescribeCell(left.finding) << ": not fixed: " << left.reason << "\n";
-    _out << outcome.file << ": corrected copy " << fix.copy << ": " << fix.fixed.size() << " fixed, "
+    for (const UnfixedFinding& left : fix.remaining) {
+        _out << file;
+        if (left.finding.line > 0) _out << ":" << left.finding.line;
+        _out << ": " << DescribeCell(left.finding) << ": not fixed: " << EscapeControls(left.reason) << "\n";
+    }
+    _out << file << ": corrected copy " << EscapeForLine(fix.copy) << ": " << fix.fixed.size() << " fixed, "
          << fix.remaining.size() << " remaining\n";
 }
 
+void Report::AddProblems(const FileOutcome& outcome) {
+    const std::string file = Shown(outcome);
+    for (const std::string& warning : outcome.warnings)
+        _out << file << ": warning: " << EscapeControls(warning) << "\n";
+    for (const std::string& error : outcome.errors)
+        _out << file << ": error: " << EscapeControls(error) << "\n";
+}
+
 void Report::AddText(const FileOutcome& outcome) {
-    const std::string file = outcome.file.empty() ? "demo" : outcome.file;
-    for (const std::string& warning : outcome.warnings) _out << file << ": warning: " << warning << "\n";
-    for (const std::string& error : outcome.errors) _out << file << ": error: " << error << "\n";
-    for (const Finding& finding : outcome.findings) _out << file << ": " << DescribeFinding(finding) << "\n";
+    const std::string file = Shown(outcome);
+    AddProblems(outcome);
+    for (const Finding& finding : outcome.findings) {
+        _out << file;
+        if (finding.line > 0) _out << ":" << finding.line;
+        _out << ": " << DescribeFinding(finding) << "\n";
+    }
 }
 
 void Report::AddBoxes(const FileOutcome& outcome) {
-    const std::string file = outcome.file.empty() ? "demo" : outcome.file;
-    for (const std::string& warning : outcome.warnings) _out << file << ": warning: " << warning << "\n";
-    for (const std::string& error : outcome.errors) _out << file << ": error: " << error << "\n";
+    AddProblems(outcome);
     if (!outcome.errors.empty()) return;
-    if (!outcome.file.empty()) _out << outcome.file << ":\n";
-    // As the user reads a box: its caption, then its text.
-    for (const MessageBoxCall& box : outcome.boxes)
-        _out << box.caption << "\n" << std::string(box.caption.size(), '-') << "\n" << box.text << "\n\n";
+    if (!outcome.file.empty()) _out << Shown(outcome) << ":\n";
+    // As the user reads a box: its caption, then its text, line by line.
+    for (const MessageBoxCall& box : outcome.boxes) {
+        _out << box.caption << "\n" << std::string(box.caption.size(), '-') << "\n";
+        size_t start = 0;
+        for (size_t end; (end = box.text.find('\n', start)) != std::string::npos; start = end + 1)
+            _out << EscapeControls(std::string_view(box.text).substr(start, end - start)) << "\n";
+        _out << EscapeControls(std::string_view(box.text).substr(start)) << "\n\n";
+    }
 }
 
 std::string Report::Summary() const {
@@ -146,6 +182,12 @@ std::string Report::Summary() const {
 }
 
 void Report::Finish() {
+    // Names come from scores and may hold bytes that are not UTF-8: they are replaced.
+    constexpr auto replace = nlohmann::json::error_handler_t::replace;
+    if (_format == OutputFormat::Sarif) {
+        _out << _sarif->Document().dump(2, ' ', false, replace) << "\n";
+        return;
+    }
     if (_html) {
         _html->Finish(Summary(), _findings, _failed);
         return;
@@ -161,8 +203,7 @@ void Report::Finish() {
     if (_fixing)
         summary.update({{"fixed", _fixed}, {"remaining", _remaining}, {"copies_not_written", _notWritten}});
     const nlohmann::json document = {{"files", _files}, {"summary", summary}};
-    // Names come from scores and may hold bytes that are not UTF-8: they are replaced.
-    _out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    _out << document.dump(2, ' ', false, replace) << "\n";
 }
 
 int Report::ExitStatus() const {

@@ -11,7 +11,9 @@
 
 #include "cli/plugin_run.h"
 
-enum class OutputFormat { Text, Json, Boxes, Html };
+enum class OutputFormat { Text, Json, Boxes, Sarif, Html };
+
+class SarifLog;
 
 // A finding that a corrected copy still has, and why.
 struct UnfixedFinding {
@@ -29,7 +31,8 @@ struct FixOutcome {
 
 // Everything known about one checked file (or the demo score).
 struct FileOutcome {
-    std::string file;  // "" for the demo score
+    std::string file;   // "" for the demo score
+    std::string entry;  // the archive entry that holds the score, for a compressed one
     std::vector<MessageBoxCall> boxes;
     std::vector<Finding> findings;
     std::vector<std::string> warnings;
@@ -43,7 +46,7 @@ class Report {
 public:
     // With `fixing`, the corrected copies are reported, and the exit status counts what
     // remains in them.
-    Report(OutputFormat format, std::ostream& out, bool fixing = false);
+    Report(OutputFormat format, std::ostream& out, const std::string& toolVersion = "", bool fixing = false);
     ~Report();
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
@@ -55,14 +58,18 @@ public:
     int ExitStatus() const;
 
 private:
+    // The file's warnings and errors, one line each.
+    void AddProblems(const FileOutcome& outcome);
     void AddText(const FileOutcome& outcome);
     void AddBoxes(const FileOutcome& outcome);
+    void AddJson(const FileOutcome& outcome);
     void AddFixText(const FileOutcome& outcome);
     std::string Summary() const;
 
     OutputFormat _format;
     std::ostream& _out;
     nlohmann::json _files = nlohmann::json::array();
+    std::unique_ptr<SarifLog> _sarif;
     std::unique_ptr<HtmlReport> _html;
     int _checked = 0;
     int _failed = 0;
@@ -77,5 +84,5 @@ private:
 
 // The measure and staff of a finding, as the lines after the file name name them.
 std::string DescribeCell(const Finding& finding);
-// The one-line form of a finding, after the file name.
+// The one-line form of a finding, after the file name and line; names escaped for one line.
 std::string DescribeFinding(const Finding& finding);

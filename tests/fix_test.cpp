@@ -187,7 +187,7 @@ TEST_F(FixTest, AFindingThatCannotBePlacedIsLeftAndReported) {
     const ToolRun run = Holdsync({"--fix", score});
     EXPECT_EQ(run.status, 1);
     const std::string copy = (scratch / "gap.fixed.musicxml").string();
-    const std::string cell = score + ": measure 1 (number 1), staff 2 \"Part 2\"";
+    const std::string cell = score + ":5: measure 1 (number 1), staff 2 \"Part 2\"";
     EXPECT_EQ(run.out, cell + ": no fermata where other staves have one\n" + cell +
                            ": not fixed: nothing on the staff sounds where the other staves hold, 2 quarter "
                            "notes into the measure\n" +
@@ -273,9 +273,11 @@ TEST_F(FixTest, SelectionsLimitTheFixAndTheCheckOfTheCopy) {
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const nlohmann::json& file = report["files"][0];
     EXPECT_EQ(file["copy"], (scratch / "chorale.fixed.musicxml").string());
-    EXPECT_EQ(file["fixed"],
-              nlohmann::json::array(
-                  {{{"measure", 3}, {"measure_number", "2"}, {"staff", 4}, {"staff_name", "Bass"}}}));
+    EXPECT_EQ(file["fixed"], nlohmann::json::array({{{"measure", 3},
+                                                     {"measure_number", "2"},
+                                                     {"staff", 4},
+                                                     {"staff_name", "Bass"},
+                                                     {"line", 106}}}));
     EXPECT_EQ(file["remaining"], nlohmann::json::array());
     EXPECT_EQ(report["summary"]["fixed"], 1);
     EXPECT_EQ(report["summary"]["remaining"], 0);

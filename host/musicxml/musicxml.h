@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/musicxml/score_positions.h"
 #include "host/musicxml/source_map.h"
 
 // The music fonts whose fermata glyphs the plug-in knows; fermatas are drawn in one of them.
@@ -38,11 +39,15 @@ struct MusicXmlImport {
     bool ok = false;
     std::string error;                  // one line, set when ok is false
     std::vector<std::string> warnings;  // one line each
+    ScorePositions positions;           // where each staff's music of each measure stands
 };
 
 // Reads a file's bytes, within the limit on its size; false with a one-line reason.
 bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
                       std::string& error);
+// "" when the path names a regular file or nothing at all; else the one-line reason it is
+// not read (a FIFO, a device, a socket, a folder), found without opening it.
+std::string NonRegularFileError(const std::string& path);
 // Reads a file (a zip archive when it starts like one, else XML) into an empty document.
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options = {});

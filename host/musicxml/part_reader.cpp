@@ -74,8 +74,8 @@ int32_t PartReader::Units(double quarters) {
 int16_t PartReader::LastStaff() const { return static_cast<int16_t>(_part.firstStaff + _part.staves - 1); }
 
 std::string PartReader::Where() const {
-    return "measure " + std::to_string(_measure) + " of part \"" +
-           (_part.name.empty() ? _part.id : _part.name) + "\"";
+    return "measure " + std::to_string(_measure) + " of part " +
+           Quoted(_part.name.empty() ? _part.id : _part.name);
 }
 
 void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
@@ -85,6 +85,9 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
     _pending.clear();
     _chordTarget = -1;
     for (auto& layers : _entriesInLayer) layers.assign(kLayers, 0);
+    // A voice may cross to another staff for a few notes: layers are given out afresh in
+    // each measure, so that a crossing is not carried into every later measure.
+    for (auto& voices : _voices) voices.clear();
     for (pugi::xml_node child : content.children()) {
         const char* name = child.name();
         if (strcmp(name, "note") == 0) {
@@ -114,7 +117,7 @@ void PartReader::ReadAttributes(pugi::xml_node attributes) {
     if (value > 0)
         _divisions = value;
     else
-        _context.Warn(Where() + ": divisions \"" + divisions.child_value() + "\" ignored");
+        _context.Warn(Where() + ": divisions " + Quoted(divisions.child_value()) + " ignored");
 }
 
 double PartReader::QuartersOf(pugi::xml_node element) const {

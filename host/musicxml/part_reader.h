@@ -49,7 +49,8 @@ private:
     double _cursor = 0;   // in quarter notes from the start of the measure
     double _reached = 0;  // the furthest the cursor went in this measure
     int16_t _measure = 0;
-    std::vector<std::vector<std::string>> _voices;  // per staff of the part, in order of first use
+    std::vector<std::vector<std::string>>
+        _voices;  // per staff of the part, in order of first use in the measure
     std::vector<PendingEntry> _pending;
     int _chordTarget = -1;                          // index in _pending of the entry a <chord/> joins
     std::vector<std::vector<int>> _entriesInLayer;  // per staff and layer, in this measure
