@@ -36,7 +36,7 @@ int16_t FXAPI HostFX_LoadEData(uint32_t tag, RecordKey* key, void* buffer, uint3
         return 1;
     }
     const uint32_t delivered = std::min<uint32_t>(*size, static_cast<uint32_t>(record->size()));
-    memcpy(buffer, record->data(), delivered);
+    if (delivered) memcpy(buffer, record->data(), delivered);
     *size = hostile.fullLength ? static_cast<uint32_t>(record->size()) : delivered;
     if (hostile.deliveredSize) *size = *hostile.deliveredSize;
     return 1;

@@ -37,8 +37,8 @@ struct HostileAnswers {
     bool stuckNext = false;
     // FX_GetCurERegions reports this as the whole document.
     std::optional<EREGION> document;
-    // A host function that throws from its throwingCall-th call on (1: the first), as a
-    // host's own failure inside a call.
+    // A host function that throws from its throwingCall-th call since the call log was
+    // last cleared (1: the first), as a host's own failure inside a call.
     std::string throwingFunction;
     int throwingCall = 1;
 };
@@ -74,17 +74,22 @@ public:
     const std::vector<HostCall>& Calls() const { return _calls; }
     std::vector<HostCall> CallsTo(const std::string& name) const;
     int CallCount(const std::string& name) const;
-    void ClearCalls() { _calls.clear(); }
+    void ClearCalls() {
+        _calls.clear();
+        _throwingCalls = 0;
+    }
     // Logs a call; the function named by hostile.throwingFunction then throws.
     template <class... Args>
     void Log(const char* name, Args... args) {
-        _calls.push_back({name, {LogValue(args)...}});
+        if (logCalls) _calls.push_back({name, {LogValue(args)...}});
         if (!hostile.throwingFunction.empty() && hostile.throwingFunction == name &&
-            CallCount(name) >= hostile.throwingCall)
+            ++_throwingCalls >= hostile.throwingCall)
             throw std::bad_alloc();
     }
 
     HostileAnswers hostile;
+    // Off: calls are not logged (a long run over many documents saves the work).
+    bool logCalls = true;
 
     // Names the plug-in looked up in the host's exports, in order.
     std::vector<std::string> lookups;
@@ -123,6 +128,7 @@ private:
     std::set<std::string> _missing;
     std::string _moduleName;
     std::vector<HostCall> _calls;
+    int _throwingCalls = 0;  // calls of hostile.throwingFunction since the log was cleared
 };
 
 // The host's version value, as the host hands it to the plug-in.

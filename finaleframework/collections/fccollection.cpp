@@ -29,6 +29,11 @@ int __FCCollection::Add(__FCBase* element) {
     return ++_elementCount;
 }
 
+int __FCCollection::_AddWalked(__FCBase* element) {
+    if (_elementCount >= 10 && _elementCount >= _capacity) _RequireElement(_elementCount);
+    return Add(element);
+}
+
 bool __FCCollection::DeleteItemAt(int index) {
     if (index < 0 || index >= _elementCount) return false;
     for (int i = index; i + 1 < _elementCount; ++i) _elements[i] = _elements[i + 1];
@@ -127,7 +132,7 @@ void __FCCollectionData::LoadAll(uint32_t version) {
     // A key field steps through at most 65536 values: a host that answers beyond that
     // is going round in circles.
     if (prototype->LoadFirst()) {
-        do Add(prototype->CreateClone());
+        do _AddWalked(prototype->CreateClone());
         while (_elementCount < FC_MAX_RECORD_WALK && prototype->LoadNext());
     }
 }
@@ -138,5 +143,5 @@ void __FCCollectionInciOther::LoadAllForItem(uint16_t itemNo, uint32_t version) 
     prototype->_customTag = _customTag;
     for (int incident = 0; incident <= INT16_MAX && prototype->Load(itemNo, static_cast<int16_t>(incident));
          ++incident)
-        Add(prototype->CreateClone());
+        _AddWalked(prototype->CreateClone());
 }

@@ -61,6 +61,9 @@ protected:
     // Makes room for additional more elements; false (nothing changed) when the memory
     // cannot be had.
     bool _RequireElement(int additional);
+    // Adds a record found by a walk over the host's records: room is made by doubling, so
+    // that a walk the host makes long stays linear. Returns the new count.
+    int _AddWalked(__FCBase* element);
     // Destroys every element; the caller resets the count.
     void _FreeElements();
     // Destroys every element and empties the collection.

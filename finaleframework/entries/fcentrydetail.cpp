@@ -134,7 +134,7 @@ void __FCCollectionEntryDetail::LoadAll(uint32_t version) {
         do {
             auto* element = static_cast<__FCEntryDetail*>(prototype->CreateClone());
             if (element) element->SetNoteEntry(_noteEntry);
-            Add(element);
+            _AddWalked(element);
         } while (_elementCount < FC_MAX_RECORD_WALK && prototype->LoadNext());
     }
 }

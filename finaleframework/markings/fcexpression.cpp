@@ -46,5 +46,5 @@ void FCExpressions::LoadAllInCell(FCCell* cell, FCStaffListElement::STAFFLIST_MO
     const auto staff = static_cast<int16_t>(cell->_staff);
     for (int incident = 0; incident <= INT16_MAX && prototype->Load(measure, static_cast<int16_t>(incident));
          ++incident)
-        if (prototype->IsVisibleOnStaff(staff, mode)) Add(prototype->CreateClone());
+        if (prototype->IsVisibleOnStaff(staff, mode)) _AddWalked(prototype->CreateClone());
 }
