@@ -35,7 +35,8 @@ uint32_t WINAPI FinaleExtensionInit(uint32_t, uint32_t) {
 
 uint32_t WINAPI FinaleExtensionEnumerate(uint32_t, uint32_t index, void* menuItem) {
     return Guarded<uint32_t>(0, [&] {
-        if (static_cast<int16_t>(index & 0xFFFF) > 0) return 0u;
+        // A host that hands over no record gets no item rather than a write through null.
+        if (static_cast<int16_t>(index & 0xFFFF) > 0 || !menuItem) return 0u;
         auto* record = static_cast<uint8_t*>(menuItem);
         FillField(record, MENU_TEXT_OFFSET, kMenuText);
         FillField(record, MENU_DESCRIPTION_OFFSET, kDescription);

@@ -316,3 +316,7 @@ TEST_F(HostBoundaryTest, NoExceptionLeavesTheEntryPoints) {
     ASSERT_EQ(host.messageBoxes.size(), 1u);  // staff 2 in measure 2
     EXPECT_EQ(host.messageBoxes[0].caption, "Missing Fermata");
 }
+
+TEST_F(HostBoundaryTest, EnumerateWithoutARecordOffersNoItem) {
+    EXPECT_EQ(FinaleExtensionEnumerate(0, 0, nullptr), 0u);
+}
