@@ -10,6 +10,7 @@
 #include "cli/inputs.h"
 #include "cli/plugin_run.h"
 #include "cli/report.h"
+#include "cli/report_html.h"
 #include "host/demo.h"
 #include "host/musicxml/musicxml.h"
 
@@ -109,8 +110,10 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.name("holdsync");
     app.add_option("paths", settings.paths, "Scores to check, and folders to search for scores");
     app.add_flag("--demo", settings.demo, "Run the command on the built-in demo score");
-    app.add_option("--format", settings.format, "text (default), json, or boxes (each message box as shown)")
-        ->check(CLI::IsMember({"text", "json", "boxes"}));
+    app.add_option("--format", settings.format,
+                   "text (default), json, boxes (each message box as shown), or html (a page with each "
+                   "finding drawn in the score)")
+        ->check(CLI::IsMember({"text", "json", "boxes", "html"}));
     app.add_option("--measures", settings.measures, "Check only measures A-B")->check(CheckRange);
     app.add_option("--staves", settings.staves, "Check only staves A-B (in score order)")->check(CheckRange);
     std::vector<std::string> fonts(std::begin(MusicXmlMusicFonts), std::end(MusicXmlMusicFonts));
@@ -123,6 +126,13 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
             throw CLI::ValidationError("--demo", "checks the demo score alone; name no files with it");
         if (!settings.demo && settings.paths.empty())
             throw CLI::ValidationError("paths", "name at least one score or folder, or --demo");
+        if (settings.format == "html" && settings.demo)
+            throw CLI::ValidationError("--format",
+                                       "html draws the findings in score files; the demo score has none");
+        if (settings.format == "html" && !HtmlReportAvailable())
+            throw CLI::ValidationError("--format",
+                                       "html needs the engraving library, which this build lacks: "
+                                       "run scripts/setup.sh, then build again");
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? 0 : 2;
@@ -130,6 +140,7 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
 
     OutputFormat format = settings.format == "json"    ? OutputFormat::Json
                           : settings.format == "boxes" ? OutputFormat::Boxes
+                          : settings.format == "html"  ? OutputFormat::Html
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
     Report report(format, out);

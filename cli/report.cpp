@@ -1,5 +1,7 @@
 #include "cli/report.h"
 
+#include "cli/report_html.h"
+
 namespace {
 
 std::string Counted(int count, const char* one, const char* many) {
@@ -16,7 +18,11 @@ std::string DescribeFinding(const Finding& finding) {
            "\": no fermata where other staves have one";
 }
 
-Report::Report(OutputFormat format, std::ostream& out) : _format(format), _out(out) {}
+Report::Report(OutputFormat format, std::ostream& out) : _format(format), _out(out) {
+    if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
+}
+
+Report::~Report() = default;
 
 void Report::Add(const FileOutcome& outcome) {
     if (outcome.file.empty()) _demo = true;
@@ -33,6 +39,9 @@ void Report::Add(const FileOutcome& outcome) {
             break;
         case OutputFormat::Boxes:
             AddBoxes(outcome);
+            break;
+        case OutputFormat::Html:
+            _html->Add(outcome);
             break;
         case OutputFormat::Json: {
             nlohmann::json findings = nlohmann::json::array();
@@ -85,6 +94,10 @@ std::string Report::Summary() const {
 }
 
 void Report::Finish() {
+    if (_html) {
+        _html->Finish(Summary(), _findings, _failed);
+        return;
+    }
     if (_format != OutputFormat::Json) {
         _out << Summary() << "\n";
         return;

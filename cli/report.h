@@ -2,6 +2,7 @@
 // boxes; warnings and errors per file; one summary line; the exit status.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "cli/plugin_run.h"
 
-enum class OutputFormat { Text, Json, Boxes };
+enum class OutputFormat { Text, Json, Boxes, Html };
 
 // Everything known about one checked file (or the demo score).
 struct FileOutcome {
@@ -20,13 +21,16 @@ struct FileOutcome {
     std::vector<std::string> errors;
 };
 
+class HtmlReport;
+
 class Report {
 public:
     Report(OutputFormat format, std::ostream& out);
+    ~Report();
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
     void Add(const FileOutcome& outcome);
-    // Prints the summary line, or the whole JSON document.
+    // Prints the summary line, or the whole JSON document or HTML page.
     void Finish();
     // 0 when no file has a finding, 1 when any has, 2 when any could not be checked.
     int ExitStatus() const;
@@ -39,6 +43,7 @@ private:
     OutputFormat _format;
     std::ostream& _out;
     nlohmann::json _files = nlohmann::json::array();
+    std::unique_ptr<HtmlReport> _html;
     int _checked = 0;
     int _failed = 0;
     int _findings = 0;

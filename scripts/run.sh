@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup.sh
+# Everything but the tool's own output goes to stderr, so that a report can be redirected.
+./scripts/setup.sh >&2
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target holdsync_cli
+cmake --build --preset release -j "$(nproc)" --target holdsync_cli >&2
 ./build/release/cli/holdsync "$@"

@@ -14,8 +14,12 @@ stage() {
   "$@"
   echo "== $* took $((SECONDS - started)) s"
 }
+# The native suite must include the HTML report's browser test: missing browser code is an
+# error there, not a test left out.
 for preset in windows debug x86 win64; do
-  cmake --preset "$preset" >/dev/null
+  extra=()
+  [ "$preset" = debug ] && extra=(-DHOLDSYNC_REQUIRE_HTML_REPORT=ON)
+  cmake --preset "$preset" "${extra[@]}" >/dev/null
   stage cmake --build --preset "$preset" -j "$jobs"
 done
 for preset in debug x86 win64; do

@@ -12,27 +12,14 @@
 
 #include "cli/holdsync_app.h"
 #include "cli/plugin_run.h"
+#include "tests/cli_support.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;
+using namespace cli_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Holdsync(std::vector<std::string> arguments, bool progress = false) {
-    arguments.insert(arguments.begin(), "holdsync");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    std::ostringstream out, err;
-    const int status = RunHoldsync(static_cast<int>(argv.size()), argv.data(), out, err, progress);
-    return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -42,38 +29,6 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 const std::string kFinding = ": no fermata where other staves have one";
-
-// Runs from the source folder, in a fresh scratch folder for the files a test writes.
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        _previous = fs::current_path();
-        fs::current_path(HOLDSYNC_SOURCE_DIR);
-        scratch = fs::path(::testing::TempDir()) / ("holdsync_cli_" + std::to_string(getpid()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override {
-        fs::remove_all(scratch);
-        fs::current_path(_previous);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = scratch / name;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(WriteFile(path.string(), bytes));
-        return path.string();
-    }
-    std::string Consistent() {
-        return Partwise({{"P1", "Solo"}},
-                        "<part id=\"P1\"><measure number=\"1\"><note><rest/><duration>1</duration>"
-                        "</note></measure></part>");
-    }
-
-    fs::path scratch;
-
-private:
-    fs::path _previous;
-};
 
 }  // namespace
 
@@ -158,7 +113,7 @@ TEST_F(CliTest, ExitStatusIsZeroForConsistentScoresAndTwoForWrongArguments) {
         {{"--measures", "0-3", good}, "expected A-B or A"},
         {{"--staves", "5-2", good}, "expected A-B or A"},
         {{"--measures", "x", good}, "expected A-B or A"},
-        {{"--format", "xml", good}, "xml not in {text,json,boxes}"},
+        {{"--format", "xml", good}, "xml not in {text,json,boxes,html}"},
         {{"--music-font", "maestro", good}, "maestro not in {Maestro,Maestro Wide,EngraverFontSet,Jazz,"},
         {{"--frobnicate", good}, "The following argument was not expected: --frobnicate"},
     };

@@ -89,30 +89,50 @@ MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& 
     return ImportXml(score, entry, document, options);
 }
 
-MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
-                                  const MusicXmlOptions& options) {
-    MusicXmlImport result;
+namespace {
+
+// Reads a whole file, up to the limit; false with a one-line reason.
+bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
-        result.error = std::string("cannot open the file: ") + strerror(errno);
-        return result;
+        error = std::string("cannot open the file: ") + strerror(errno);
+        return false;
     }
-    std::string bytes;
     char chunk[1 << 16];
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, file);
         if (got == 0) {
-            if (ferror(file)) result.error = std::string("cannot read the file: ") + strerror(errno);
+            if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
             break;
         }
-        if (bytes.size() + got > options.limits.maxFileBytes) {
-            result.error = "the file is larger than the limit of " +
-                           std::to_string(options.limits.maxFileBytes) + " bytes";
+        if (bytes.size() + got > limit) {
+            error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
             break;
         }
         bytes.append(chunk, got);
     }
     fclose(file);
-    if (!result.error.empty()) return result;
+    return error.empty();
+}
+
+}  // namespace
+
+MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
+                                  const MusicXmlOptions& options) {
+    MusicXmlImport result;
+    std::string bytes;
+    if (!ReadFileBytes(path, options.limits.maxFileBytes, bytes, result.error)) return result;
     return ImportMusicXmlBytes(bytes, path, document, options);
+}
+
+bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+                      std::string& error) {
+    std::string bytes;
+    if (!ReadFileBytes(path, limits.maxFileBytes, bytes, error)) return false;
+    if (!LooksLikeZip(bytes)) {
+        xml = std::move(bytes);
+        return true;
+    }
+    std::string entry;
+    return ExtractMxlScore(bytes, limits, xml, entry, error);
 }

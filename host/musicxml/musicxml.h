@@ -44,3 +44,7 @@ MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& documen
 // Reads a file's bytes; the name decides nothing but how an archive that is not one is told.
 MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
                                    HostDocument& document, const MusicXmlOptions& options = {});
+// The score's MusicXML text in a file, taken out of the archive for .mxl; false with a
+// one-line reason in `error` when the file cannot be read or the archive holds no score.
+bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+                      std::string& error);

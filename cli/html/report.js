@@ -1,0 +1,158 @@
+// Draws each finding's excerpt when it comes into view, with the one engraving toolkit the
+// page carries: the score is loaded once for all its findings in a row, the measure range
+// selected, the range laid out on one system, and the staff without a fermata marked.
+(() => {
+    "use strict";
+    const findings = Array.from(document.querySelectorAll(".finding"));
+    const pageOrder = new Map(findings.map((finding, index) => [finding, index]));
+    const status = document.getElementById("drawing-status");
+    const svgNs = "http://www.w3.org/2000/svg";
+    const queue = [];
+    const measureCounts = new Map();
+    let toolkit = null;
+    let loadedScore = null;
+    let scheduled = false;
+    let drawn = 0;
+
+    function showStatus() {
+        if (status) status.textContent = `${drawn} of ${findings.length} excerpts drawn (each is drawn when it comes into view).`;
+    }
+
+    // The importer pads every part to the longest, so the score has as many measures as its
+    // longest part (or, for a timewise score, as it lists).
+    function countMeasures(xml) {
+        const root = new DOMParser().parseFromString(xml, "application/xml").documentElement;
+        let count = 0;
+        for (const child of root.children) {
+            if (child.localName === "part")
+                count = Math.max(count, Array.from(child.children).filter((c) => c.localName === "measure").length);
+            else if (child.localName === "measure") count += 1;
+        }
+        return count;
+    }
+
+    function load(scoreId) {
+        if (loadedScore === scoreId) return;
+        const holder = scoreId && document.getElementById(scoreId);
+        if (!holder) throw new Error("the score is not in the report");
+        const xml = JSON.parse(holder.textContent);
+        loadedScore = null;
+        if (!toolkit.loadData(xml)) throw new Error("the engraving library could not read the score");
+        loadedScore = scoreId;
+        measureCounts.set(scoreId, countMeasures(xml));
+    }
+
+    function unionBox(elements) {
+        let box = null;
+        for (const element of elements) {
+            const b = element.getBBox();
+            if (!box) box = { x: b.x, y: b.y, right: b.x + b.width, bottom: b.y + b.height };
+            else {
+                box.x = Math.min(box.x, b.x);
+                box.y = Math.min(box.y, b.y);
+                box.right = Math.max(box.right, b.x + b.width);
+                box.bottom = Math.max(box.bottom, b.y + b.height);
+            }
+        }
+        return box;
+    }
+
+    // Colours the staff in the finding's measure, lays a box over its lines and labels it.
+    function mark(svg, position, staff, name) {
+        const measure = svg.querySelectorAll("g.measure")[position];
+        const staffGroup = measure &&
+            Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === staff);
+        if (!staffGroup) throw new Error(`staff ${staff} is not in the drawing`);
+        staffGroup.classList.add("holdsync-gap");
+        const lines = Array.from(staffGroup.children).filter((c) => c.localName === "path");
+        const box = unionBox(lines.length ? lines : [staffGroup]);
+        const height = Math.max(box.bottom - box.y, 1);
+        const pad = height / 4;
+        const rect = document.createElementNS(svgNs, "rect");
+        rect.setAttribute("class", "holdsync-gap-box");
+        rect.setAttribute("x", box.x);
+        rect.setAttribute("y", box.y - pad);
+        rect.setAttribute("width", box.right - box.x);
+        rect.setAttribute("height", height + 2 * pad);
+        rect.setAttribute("stroke-width", height / 40);
+        staffGroup.insertBefore(rect, staffGroup.firstChild);
+        const label = document.createElementNS(svgNs, "text");
+        label.setAttribute("class", "holdsync-gap-label");
+        label.setAttribute("x", box.x + pad / 2);
+        label.setAttribute("y", box.bottom + pad + height * 0.45);
+        label.setAttribute("font-size", height * 0.45);
+        label.setAttribute("stroke-width", height * 0.08);
+        label.textContent = `no fermata: ${name}`;
+        staffGroup.appendChild(label);
+    }
+
+    function draw(finding) {
+        const measure = Number(finding.dataset.measure);
+        load(finding.dataset.score);
+        const count = measureCounts.get(loadedScore);
+        if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
+        const first = Math.max(1, measure - 1);
+        const last = Math.min(count, measure + 1);
+        toolkit.select({ measureRange: `${first}-${last}` });
+        toolkit.redoLayout();
+        const excerpt = finding.querySelector(".excerpt");
+        excerpt.innerHTML = toolkit.renderToSVG(1);
+        mark(excerpt.querySelector("svg"), measure - first, finding.dataset.staff, finding.dataset.staffName);
+        finding.classList.add("drawn");
+    }
+
+    // One excerpt per task, in page order, so that the page stays responsive while it draws.
+    function drawNext() {
+        scheduled = false;
+        if (!toolkit || queue.length === 0) return;
+        queue.sort((a, b) => pageOrder.get(a) - pageOrder.get(b));
+        const finding = queue.shift();
+        try {
+            draw(finding);
+            drawn += 1;
+        } catch (error) {
+            finding.classList.add("not-drawn");
+            finding.querySelector(".excerpt").textContent = `The excerpt could not be drawn: ${error.message}`;
+        }
+        showStatus();
+        schedule();
+    }
+
+    function schedule() {
+        if (!scheduled && toolkit && queue.length > 0) {
+            scheduled = true;
+            setTimeout(drawNext, 0);
+        }
+    }
+
+    const observer = new IntersectionObserver((entries) => {
+        for (const entry of entries) {
+            if (!entry.isIntersecting) continue;
+            observer.unobserve(entry.target);
+            queue.push(entry.target);
+        }
+        schedule();
+    }, { rootMargin: "300px 0px" });
+    findings.forEach((finding) => observer.observe(finding));
+
+    function start() {
+        toolkit = new verovio.toolkit();
+        toolkit.setOptions({
+            breaks: "none",
+            adjustPageHeight: true,
+            adjustPageWidth: true,
+            header: "none",
+            footer: "none",
+            scale: 45,
+            svgAdditionalAttribute: ["staff@n"],
+        });
+        showStatus();
+        schedule();
+    }
+    if (typeof verovio === "undefined") {
+        if (status) status.textContent = "The engraving library is missing from this report; no excerpt can be drawn.";
+        return;
+    }
+    if (verovio.module.calledRun) start();
+    else verovio.module.onRuntimeInitialized = start;
+})();

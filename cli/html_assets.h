@@ -1,0 +1,11 @@
+// The browser code the HTML report inlines, built into the tool: the engraving library that
+// draws the excerpts, and the page's own script and style.
+#pragma once
+
+#include <string_view>
+
+// The engraving library's script; empty when the tool was built without it.
+std::string_view EngraverScript();
+// The page's script (draws each excerpt as it scrolls into view) and its style sheet.
+std::string_view ReportPageScript();
+std::string_view ReportPageStyle();

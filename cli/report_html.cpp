@@ -1,0 +1,141 @@
+#include "cli/report_html.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/html_assets.h"
+#include "host/musicxml/musicxml.h"
+
+namespace {
+
+// Text as HTML character data or a quoted attribute value.
+std::string Escaped(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const char* entity = c == '&'    ? "&amp;"
+                             : c == '<'  ? "&lt;"
+                             : c == '>'  ? "&gt;"
+                             : c == '"'  ? "&quot;"
+                             : c == '\'' ? "&#39;"
+                                         : nullptr;
+        if (entity)
+            escaped += entity;
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// A score's text as a JSON string that may stand inside a <script> element: no "<" is left
+// to close the element, and bytes that are not UTF-8 are replaced.
+std::string ScriptSafeJson(const std::string& text) {
+    const std::string json =
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string safe;
+    safe.reserve(json.size() + json.size() / 16);
+    for (const char c : json) {
+        if (c == '<')
+            safe += "\\u003c";
+        else
+            safe += c;
+    }
+    return safe;
+}
+
+// Inlined script text must not end its element early; the library's text is checked once.
+std::string_view ScriptText(std::string_view text) {
+    return text.find("</script") == std::string_view::npos ? text : std::string_view{};
+}
+
+std::string List(const char* type, const std::vector<std::string>& lines) {
+    if (lines.empty()) return "";
+    std::string list = "<ul class=\"" + std::string(type) + "s\">";
+    for (const std::string& line : lines)
+        list += "<li><span class=\"kind\">" + std::string(type) + ":</span> " + Escaped(line) + "</li>";
+    return list + "</ul>\n";
+}
+
+}  // namespace
+
+bool HtmlReportAvailable() { return !ScriptText(EngraverScript()).empty(); }
+
+HtmlReport::HtmlReport(std::ostream& out) : _out(out) {}
+
+void HtmlReport::Add(const FileOutcome& outcome) {
+    const std::string id = "file-" + std::to_string(++_fileCount);
+    const std::string file = Escaped(outcome.file);
+    if (outcome.findings.empty() && outcome.warnings.empty() && outcome.errors.empty()) {
+        _quietFiles.push_back(file);
+        return;
+    }
+    std::vector<std::string> errors = outcome.errors;
+    std::string scoreId;
+    if (!outcome.findings.empty()) {
+        // The scores are drawn from the file as the tool read it.
+        std::string xml, error;
+        if (ReadMusicXmlText(outcome.file, MusicXmlLimits{}, xml, error)) {
+            scoreId = "score-" + std::to_string(_fileCount);
+            _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(xml) +
+                       "</script>\n";
+        } else {
+            errors.push_back("the score cannot be drawn: " + error);
+        }
+    }
+    if (!outcome.errors.empty()) _failed.push_back("<a href=\"#" + id + "\">" + file + "</a>");
+
+    const char* state = !outcome.errors.empty()     ? "failed"
+                        : !outcome.findings.empty() ? "findings"
+                                                    : "checked";
+    _sections +=
+        "<section class=\"file " + std::string(state) + "\" id=\"" + id + "\">\n<h2>" + file + "</h2>\n";
+    _sections += List("error", errors) + List("warning", outcome.warnings);
+    for (const Finding& finding : outcome.findings) {
+        _sections += "<article class=\"finding\" data-file=\"" + file + "\" data-measure=\"" +
+                     std::to_string(finding.measure) + "\" data-staff=\"" + std::to_string(finding.staff) +
+                     "\" data-staff-name=\"" + Escaped(finding.staffName) + "\" data-score=\"" + scoreId +
+                     "\">\n<h3>" + Escaped(DescribeFinding(finding)) +
+                     "</h3>\n<div class=\"excerpt\">The excerpt is drawn when it comes into view.</div>\n"
+                     "</article>\n";
+    }
+    _sections += "</section>\n";
+}
+
+void HtmlReport::Finish(const std::string& summary, int findings, int failed) {
+    _out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            // Nothing may be fetched: the page is whole as written.
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:; "
+            "font-src data:\">\n"
+            "<title>holdsync: fermatas across staves</title>\n<style>\n"
+         << ReportPageStyle() << "</style>\n</head>\n<body>\n<header>\n<h1>Fermatas across staves</h1>\n";
+    _out << "<p class=\"summary\">" << Escaped(summary) << "</p>\n";
+    if (findings == 0)
+        _out << "<p class=\"all-clear\">No fermata inconsistencies were found"
+             << (failed > 0 ? " in the files that could be checked." : ".") << "</p>\n";
+    if (!_failed.empty()) {
+        _out << "<p class=\"failed-files\">Could not be checked:";
+        for (const std::string& link : _failed) _out << " " << link;
+        _out << "</p>\n";
+    }
+    if (findings > 0)
+        _out << "<p class=\"legend\">Each excerpt shows the measure with a measure either side; the staff "
+                "without a fermata is <span class=\"gap-colour\">marked in red</span>, the fermatas of the "
+                "other staves in blue.</p>\n"
+                "<p id=\"drawing-status\" class=\"drawing-status\">Loading the engraving library...</p>\n";
+    _out << "</header>\n<main>\n" << _sections;
+    if (!_quietFiles.empty()) {
+        _out << "<details class=\"quiet\"><summary>" << _quietFiles.size()
+             << (_quietFiles.size() == 1 ? " file" : " files")
+             << " checked without findings, warnings or errors</summary>\n<ul>";
+        for (const std::string& file : _quietFiles) _out << "<li>" << file << "</li>";
+        _out << "</ul></details>\n";
+    }
+    _out << "</main>\n" << _scores;
+    // The library and the drawing code only where there is something to draw.
+    if (findings > 0)
+        _out << "<script>\n"
+             << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
+             << ScriptText(ReportPageScript()) << "</script>\n";
+    _out << "</body>\n</html>\n";
+}

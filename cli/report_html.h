@@ -1,0 +1,32 @@
+// The HTML report: one self-contained page that lists each file with its findings, warnings
+// and errors and draws each finding's measure, with a measure either side, all staves, the
+// staff without a fermata marked. The page loads nothing: the engraving library, the page's
+// script and the scores themselves are inside it, so it can be opened offline or sent on.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/report.h"
+
+// True when the tool was built with the engraving library the page needs.
+bool HtmlReportAvailable();
+
+class HtmlReport {
+public:
+    explicit HtmlReport(std::ostream& out);
+
+    // Keeps the file's section, and the score's text when it has findings to draw.
+    void Add(const FileOutcome& outcome);
+    // Writes the whole page, with the summary line at its head.
+    void Finish(const std::string& summary, int findings, int failed);
+
+private:
+    std::ostream& _out;
+    std::string _sections;                 // files with findings, warnings or errors, in order
+    std::string _scores;                   // one data block per score with findings
+    std::vector<std::string> _failed;      // the links to files that could not be checked
+    std::vector<std::string> _quietFiles;  // checked, nothing to say
+    int _fileCount = 0;
+};

@@ -1,0 +1,68 @@
+// Helpers for tests of the command-line tool: the tool run in-process with its output kept,
+// from the source folder, in a fresh scratch folder for the files a test writes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/holdsync_app.h"
+#include "tests/musicxml_support.h"
+
+namespace cli_test {
+
+namespace fs = std::filesystem;
+using namespace musicxml_test;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline ToolRun Holdsync(std::vector<std::string> arguments, bool progress = false) {
+    arguments.insert(arguments.begin(), "holdsync");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out, err;
+    const int status = RunHoldsync(static_cast<int>(argv.size()), argv.data(), out, err, progress);
+    return {status, out.str(), err.str()};
+}
+
+// Runs from the source folder, in a fresh scratch folder for the files a test writes.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _previous = fs::current_path();
+        fs::current_path(HOLDSYNC_SOURCE_DIR);
+        scratch = fs::path(::testing::TempDir()) / ("holdsync_cli_" + std::to_string(getpid()));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+    }
+    void TearDown() override {
+        fs::remove_all(scratch);
+        fs::current_path(_previous);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = scratch / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(WriteFile(path.string(), bytes));
+        return path.string();
+    }
+    std::string Consistent() {
+        return Partwise({{"P1", "Solo"}},
+                        "<part id=\"P1\"><measure number=\"1\"><note><rest/><duration>1</duration>"
+                        "</note></measure></part>");
+    }
+
+    fs::path scratch;
+
+private:
+    fs::path _previous;
+};
+
+}  // namespace cli_test
