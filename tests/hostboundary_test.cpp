@@ -304,11 +304,12 @@ TEST_F(HostBoundaryTest, NoExceptionLeavesTheEntryPoints) {
         host.messageBoxes.clear();
         EXPECT_EQ(Invoke(), 0u) << c.function;
         const std::string function = c.function;
-        const int reached = function == "MessageBoxA" ? static_cast<int>(host.messageBoxes.size())
-                                                       : host.CallCount(function);
+        const int reached =
+            function == "MessageBoxA" ? static_cast<int>(host.messageBoxes.size()) : host.CallCount(function);
         EXPECT_EQ(reached, c.call) << c.function;
         EXPECT_TRUE(host.liveFrames.empty()) << c.function;
-        for (const MessageBoxCall& box : host.messageBoxes) EXPECT_NE(box.caption, "Fermatas OK") << c.function;
+        for (const MessageBoxCall& box : host.messageBoxes)
+            EXPECT_NE(box.caption, "Fermatas OK") << c.function;
     }
     host.hostile.throwingFunction.clear();
     host.messageBoxes.clear();

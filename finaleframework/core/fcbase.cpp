@@ -32,7 +32,8 @@ bool __FCBaseData::LoadDataBlock() {
     // reports more than the block holds, or a size below 1 (as a signed count).
     const uint32_t capacity = _Capacity();
     uint32_t size = std::min(DataSize(), capacity);
-    const bool loaded = _dataBlock && (FX_LoadEData(Tag(), &_recordKey, _dataBlock, &size, _versionValue) & 0xFFFF);
+    const bool loaded =
+        _dataBlock && (FX_LoadEData(Tag(), &_recordKey, _dataBlock, &size, _versionValue) & 0xFFFF);
     if (loaded && static_cast<int32_t>(size) > 0) {
         _loadedSize = static_cast<int32_t>(std::min(size, capacity));
         return _loadedSize > 0;

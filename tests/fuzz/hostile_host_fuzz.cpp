@@ -76,21 +76,26 @@ constexpr uint32_t kTags[] = {kStaff,          kMeasureNumberRegion, kArticulati
                               kExpressionText, kStaffList,           kMeasure,         kStaffAtEntry};
 
 const char* const kFonts[] = {"Maestro", "Jazz", "Broadway Copyist", "maestro", "Times", ""};
-const char* const kTexts[] = {"^font(Maestro)U", "^fontMus(Font1)u", "^font(Jazz)^size(14)U", "U",
-                              "^font(Maestro)UU", "^^", "^font(", "^font(Font999)U", "^nfx(1)^size(-9)"};
+const char* const kTexts[] = {
+    "^font(Maestro)U", "^fontMus(Font1)u", "^font(Jazz)^size(14)U", "U", "^font(Maestro)UU", "^^",
+    "^font(",          "^font(Font999)U",  "^nfx(1)^size(-9)"};
 // Functions the command calls that a host may lack, or fail inside (all but the last: a
 // host that fails to take a frame back has lost it itself).
-const char* const kFunctions[] = {"FX_LoadEData",      "FX_NextEData",     "FX_GetMaxLayers",
-                                  "FX_LoadTGF",        "FX_GetShowLayer",  "FX_SlotToInst",
-                                  "FX_InstToSlot",     "FX_GetCurERegions", "FX_FontNumToName",
-                                  "FX_GetCurrentEnigmaDocument", "FX_AlertMessage", "MessageBoxA",
+const char* const kFunctions[] = {"FX_LoadEData",     "FX_NextEData",
+                                  "FX_GetMaxLayers",  "FX_LoadTGF",
+                                  "FX_GetShowLayer",  "FX_SlotToInst",
+                                  "FX_InstToSlot",    "FX_GetCurERegions",
+                                  "FX_FontNumToName", "FX_GetCurrentEnigmaDocument",
+                                  "FX_AlertMessage",  "MessageBoxA",
                                   "FX_FreeTGF"};
 constexpr size_t kFailingFunctions = sizeof kFunctions / sizeof kFunctions[0] - 1;
-const uint32_t kSizes[] = {0, 1, 2, 47, 48, 49, 0x10000, 0x100000, 0x100001, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+const uint32_t kSizes[] = {0,       1,        2,        47,         48,         49,
+                           0x10000, 0x100000, 0x100001, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 
 RecordKey KeyFor(uint32_t tag, Choices& in) {
     switch (FormOfTag(tag)) {
-        case KeyForm::Number: return NumberKey(static_cast<int16_t>(in.Between(-1, 8)));
+        case KeyForm::Number:
+            return NumberKey(static_cast<int16_t>(in.Between(-1, 8)));
         case KeyForm::EntryDetail: {
             const int32_t entry = in.Between(0, 40);
             return EntryDetailKey(entry, static_cast<int16_t>(in.Between(0, 3)));
@@ -131,7 +136,8 @@ void BuildScore(HostDocument& document, Choices& in) {
         definitions.push_back(document.AddArticulationDef(font, character));
     }
     std::vector<int16_t> textDefinitions;
-    for (int d = in.Between(0, 3); d > 0; --d) textDefinitions.push_back(document.AddTextExpressionDef(in.Pick(kTexts)));
+    for (int d = in.Between(0, 3); d > 0; --d)
+        textDefinitions.push_back(document.AddTextExpressionDef(in.Pick(kTexts)));
     for (int entries = in.Between(0, 30); entries > 0; --entries) {
         const auto staff = static_cast<int16_t>(in.Between(1, staves + 1));
         const auto measure = static_cast<int16_t>(in.Between(0, measures + 1));
@@ -175,7 +181,8 @@ void BuildScore(HostDocument& document, Choices& in) {
         document.SetRecord(tag, key, in.Garble(most));
     }
     document.maxLayers = static_cast<int16_t>(in.OneIn(4) ? in.Between(-3, 40) : 4);
-    for (int h = in.Between(0, 2); h > 0; --h) document.hiddenLayers.insert(static_cast<int16_t>(in.Between(0, 5)));
+    for (int h = in.Between(0, 2); h > 0; --h)
+        document.hiddenLayers.insert(static_cast<int16_t>(in.Between(0, 5)));
     if (in.OneIn(6)) document.unloadableLayers.insert(static_cast<int16_t>(in.Between(0, 3)));
     if (in.OneIn(4)) document.selection = AnyRegion(in);
 }
@@ -205,16 +212,17 @@ bool Tracing() {
 
 void Trace(SimulatedHost& host, HostDocument& document) {
     const HostileAnswers& h = host.hostile;
-    fprintf(stderr, "%d staves, %d measures, %d layers; %zu calls, %d frames, %zu boxes;", document.StaffCount(),
-            document.MeasureCount(), document.maxLayers, host.Calls().size(), host.CallCount("FX_LoadTGF"),
-            host.messageBoxes.size());
+    fprintf(stderr, "%d staves, %d measures, %d layers; %zu calls, %d frames, %zu boxes;",
+            document.StaffCount(), document.MeasureCount(), document.maxLayers, host.Calls().size(),
+            host.CallCount("FX_LoadTGF"), host.messageBoxes.size());
     if (h.sizeQuery) fprintf(stderr, " size query %u;", *h.sizeQuery);
     if (h.deliveredSize) fprintf(stderr, " delivered %u;", *h.deliveredSize);
     if (h.fullLength) fprintf(stderr, " full length;");
     for (uint32_t tag : h.everyKey) fprintf(stderr, " every key of %08X;", tag);
     if (h.stuckNext) fprintf(stderr, " stuck next;");
     if (h.document) fprintf(stderr, " document %d..%d;", h.document->startMeasure, h.document->endMeasure);
-    if (!h.throwingFunction.empty()) fprintf(stderr, " %s throws at %d;", h.throwingFunction.c_str(), h.throwingCall);
+    if (!h.throwingFunction.empty())
+        fprintf(stderr, " %s throws at %d;", h.throwingFunction.c_str(), h.throwingCall);
     fprintf(stderr, "\n");
 }
 

@@ -2,11 +2,12 @@
 // runs: seed N gives 256 bytes of a fixed pseudo-random stream. A seed that runs longer
 // than the time limit ends the process with its number.
 //   hostile_host_seeds FIRST COUNT [SECONDS]
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
