@@ -258,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Hostile(host, in);
     host.ClearCalls();
     host.messageBoxes.clear();
+    host.alerts.clear();
     host.faults.clear();
 
     EREGION selection = document.selection;
