@@ -4,6 +4,9 @@
 
 #include <ostream>
 
+// The tool's version, as --version prints it and reports name it.
+extern const char* const HoldsyncVersion;
+
 // Runs the tool with its arguments; returns the exit status (0 no finding, 1 findings,
 // 2 a file could not be checked or the arguments are wrong). Progress goes to `err` only
 // when `showProgress` is set.

@@ -1,8 +1,14 @@
 #include "cli/inputs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <utility>
+
+#include "host/musicxml/musicxml.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +27,41 @@ bool InMetaInf(const fs::path& path) {
     return false;
 }
 
-void Search(const std::string& folder, std::vector<Input>& inputs) {
-    std::vector<std::string> found;
+// A folder by device and inode: the same folder reached by two roads is one.
+using FolderId = std::pair<dev_t, ino_t>;
+
+bool IdOf(const fs::path& path, FolderId& id) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// The scores of a folder and its subfolders. Symbolic links are passed by unless followed
+// on request; then each folder is entered once, so that a link back up ends the descent.
+void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& inputs) {
+    std::vector<Input> found;
+    std::set<FolderId> entered;
+    FolderId id;
+    if (IdOf(folder, id)) entered.insert(id);
     std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    auto options = fs::directory_options::skip_permission_denied;
+    if (followSymlinks) options |= fs::directory_options::follow_directory_symlink;
+    fs::recursive_directory_iterator walk(folder, options, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         std::error_code kind;
-        if (!walk->is_regular_file(kind)) continue;
+        const fs::file_status own = walk->symlink_status(kind);
+        if (fs::is_symlink(own) && !followSymlinks) continue;
+        const fs::file_status target = fs::is_symlink(own) ? walk->status(kind) : own;
         const fs::path& path = walk->path();
-        if (HasScoreExtension(path.string()) && !InMetaInf(path.lexically_relative(folder)))
-            found.push_back(path.string());
+        if (fs::is_directory(target)) {
+            if (!IdOf(path, id) || !entered.insert(id).second) walk.disable_recursion_pending();
+            continue;
+        }
+        if (!HasScoreExtension(path.string()) || InMetaInf(path.lexically_relative(folder))) continue;
+        // A FIFO, device or socket with a score's name is told, never opened.
+        found.push_back(
+            {path.string(), fs::is_regular_file(target) ? "" : NonRegularFileError(path.string())});
     }
     if (error) {
         inputs.push_back({folder, "cannot search the folder: " + error.message()});
@@ -40,8 +71,8 @@ void Search(const std::string& folder, std::vector<Input>& inputs) {
         inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder"});
         return;
     }
-    std::sort(found.begin(), found.end());
-    for (std::string& path : found) inputs.push_back({std::move(path), ""});
+    std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
+    for (Input& input : found) inputs.push_back(std::move(input));
 }
 
 }  // namespace
@@ -51,14 +82,14 @@ bool HasScoreExtension(const std::string& path) {
     return extension == ".musicxml" || extension == ".xml" || extension == ".mxl";
 }
 
-std::vector<Input> CollectInputs(const std::vector<std::string>& arguments) {
+std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks) {
     std::vector<Input> inputs;
     for (const std::string& argument : arguments) {
         std::error_code error;
         if (fs::is_directory(argument, error))
-            Search(argument, inputs);
+            Search(argument, followSymlinks, inputs);
         else
-            inputs.push_back({argument, ""});
+            inputs.push_back({argument, NonRegularFileError(argument)});
     }
     return inputs;
 }

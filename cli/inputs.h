@@ -1,5 +1,6 @@
 // The files a run checks: files named on the command line as they are, and the scores
-// found in named folders and all their subfolders, in name order.
+// found in named folders and all their subfolders, in name order. What is not a regular
+// file comes with its error and is never opened.
 #pragma once
 
 #include <string>
@@ -13,5 +14,6 @@ struct Input {
 // True for the three score extensions (.musicxml, .xml, .mxl), in any letter case.
 bool HasScoreExtension(const std::string& path);
 
-// The inputs for the command-line arguments, in argument order.
-std::vector<Input> CollectInputs(const std::vector<std::string>& arguments);
+// The inputs for the command-line arguments, in argument order. Symbolic links inside
+// searched folders are followed only when asked; folders named are always entered.
+std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks = false);

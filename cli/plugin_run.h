@@ -2,6 +2,7 @@
 // enumeration of the menu item, invoke, terminate. The host's message boxes are the result.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct Finding {
     std::string measureNumber;
     int staff = 0;
     std::string staffName;
+    int32_t line = 0;  // of the staff's measure in the score text; 0 when unknown
 };
 
 // The caption of the plug-in's message for a finding.

@@ -1,6 +1,8 @@
 #include "cli/report.h"
 
+#include "cli/escape.h"
 #include "cli/report_html.h"
+#include "cli/report_sarif.h"
 
 namespace {
 
@@ -8,17 +10,24 @@ std::string Counted(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The file as the start of a line: its name escaped, "demo" for the demo score.
+std::string Shown(const FileOutcome& outcome) {
+    return outcome.file.empty() ? "demo" : EscapeForLine(outcome.file);
+}
+
 }  // namespace
 
 std::string DescribeFinding(const Finding& finding) {
     const std::string number =
-        finding.measureNumber.empty() ? "no number" : "number " + finding.measureNumber;
+        finding.measureNumber.empty() ? "no number" : "number " + EscapeForLine(finding.measureNumber);
     return "measure " + std::to_string(finding.measure) + " (" + number + "), staff " +
-           std::to_string(finding.staff) + " \"" + finding.staffName +
-           "\": no fermata where other staves have one";
+           std::to_string(finding.staff) + " " + QuoteForLine(finding.staffName) +
+           ": no fermata where other staves have one";
 }
 
-Report::Report(OutputFormat format, std::ostream& out) : _format(format), _out(out) {
+Report::Report(OutputFormat format, std::ostream& out, const std::string& toolVersion)
+    : _format(format), _out(out) {
+    if (format == OutputFormat::Sarif) _sarif = std::make_unique<SarifLog>(toolVersion);
     if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
 }
 
@@ -40,41 +49,66 @@ void Report::Add(const FileOutcome& outcome) {
         case OutputFormat::Boxes:
             AddBoxes(outcome);
             break;
+        case OutputFormat::Json:
+            AddJson(outcome);
+            break;
+        case OutputFormat::Sarif:
+            _sarif->Add(outcome);
+            break;
         case OutputFormat::Html:
             _html->Add(outcome);
             break;
-        case OutputFormat::Json: {
-            nlohmann::json findings = nlohmann::json::array();
-            for (const Finding& finding : outcome.findings)
-                findings.push_back({{"measure", finding.measure},
-                                    {"measure_number", finding.measureNumber},
-                                    {"staff", finding.staff},
-                                    {"staff_name", finding.staffName}});
-            _files.push_back({{"file", outcome.file.empty() ? "demo" : outcome.file},
-                              {"findings", findings},
-                              {"warnings", outcome.warnings},
-                              {"errors", outcome.errors}});
-            break;
-        }
     }
 }
 
+void Report::AddJson(const FileOutcome& outcome) {
+    nlohmann::json findings = nlohmann::json::array();
+    for (const Finding& finding : outcome.findings)
+        findings.push_back({{"measure", finding.measure},
+                            {"measure_number", finding.measureNumber},
+                            {"staff", finding.staff},
+                            {"staff_name", finding.staffName},
+                            {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}});
+    nlohmann::json file = {{"file", outcome.file.empty() ? "demo" : outcome.file},
+                           {"findings", findings},
+                           {"warnings", outcome.warnings},
+                           {"errors", outcome.errors}};
+    // A name that is not UTF-8 is shown with replacement characters; its exact bytes stay here.
+    if (!IsUtf8(outcome.file)) file["file_bytes"] = PercentEncodeBytes(outcome.file);
+    if (!outcome.entry.empty()) file["score_entry"] = outcome.entry;
+    _files.push_back(file);
+}
+
+void Report::AddProblems(const FileOutcome& outcome) {
+    const std::string file = Shown(outcome);
+    for (const std::string& warning : outcome.warnings)
+        _out << file << ": warning: " << EscapeControls(warning) << "\n";
+    for (const std::string& error : outcome.errors)
+        _out << file << ": error: " << EscapeControls(error) << "\n";
+}
+
 void Report::AddText(const FileOutcome& outcome) {
-    const std::string file = outcome.file.empty() ? "demo" : outcome.file;
-    for (const std::string& warning : outcome.warnings) _out << file << ": warning: " << warning << "\n";
-    for (const std::string& error : outcome.errors) _out << file << ": error: " << error << "\n";
-    for (const Finding& finding : outcome.findings) _out << file << ": " << DescribeFinding(finding) << "\n";
+    const std::string file = Shown(outcome);
+    AddProblems(outcome);
+    for (const Finding& finding : outcome.findings) {
+        _out << file;
+        if (finding.line > 0) _out << ":" << finding.line;
+        _out << ": " << DescribeFinding(finding) << "\n";
+    }
 }
 
 void Report::AddBoxes(const FileOutcome& outcome) {
-    const std::string file = outcome.file.empty() ? "demo" : outcome.file;
-    for (const std::string& warning : outcome.warnings) _out << file << ": warning: " << warning << "\n";
-    for (const std::string& error : outcome.errors) _out << file << ": error: " << error << "\n";
+    AddProblems(outcome);
     if (!outcome.errors.empty()) return;
-    if (!outcome.file.empty()) _out << outcome.file << ":\n";
-    // As the user reads a box: its caption, then its text.
-    for (const MessageBoxCall& box : outcome.boxes)
-        _out << box.caption << "\n" << std::string(box.caption.size(), '-') << "\n" << box.text << "\n\n";
+    if (!outcome.file.empty()) _out << Shown(outcome) << ":\n";
+    // As the user reads a box: its caption, then its text, line by line.
+    for (const MessageBoxCall& box : outcome.boxes) {
+        _out << box.caption << "\n" << std::string(box.caption.size(), '-') << "\n";
+        size_t start = 0;
+        for (size_t end; (end = box.text.find('\n', start)) != std::string::npos; start = end + 1)
+            _out << EscapeControls(std::string_view(box.text).substr(start, end - start)) << "\n";
+        _out << EscapeControls(std::string_view(box.text).substr(start)) << "\n\n";
+    }
 }
 
 std::string Report::Summary() const {
@@ -94,6 +128,12 @@ std::string Report::Summary() const {
 }
 
 void Report::Finish() {
+    // Names come from scores and may hold bytes that are not UTF-8: they are replaced.
+    constexpr auto replace = nlohmann::json::error_handler_t::replace;
+    if (_format == OutputFormat::Sarif) {
+        _out << _sarif->Document().dump(2, ' ', false, replace) << "\n";
+        return;
+    }
     if (_html) {
         _html->Finish(Summary(), _findings, _failed);
         return;
@@ -108,8 +148,7 @@ void Report::Finish() {
                                        {"findings", _findings},
                                        {"files_with_findings", _filesWithFindings},
                                        {"files_with_errors", _failed}}}};
-    // Names come from scores and may hold bytes that are not UTF-8: they are replaced.
-    _out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    _out << document.dump(2, ' ', false, replace) << "\n";
 }
 
 int Report::ExitStatus() const {

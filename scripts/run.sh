@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Everything but the tool's own output goes to stderr, so that a report can be redirected.
-./scripts/setup.sh >&2
+# Only the tool's needs are installed. Everything but the tool's own output goes to stderr,
+# so that a report can be redirected.
+./scripts/setup.sh --tool >&2
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target holdsync_cli >&2
 ./build/release/cli/holdsync "$@"

@@ -33,6 +33,15 @@ inline ToolRun Holdsync(std::vector<std::string> arguments, bool progress = fals
     return {status, out.str(), err.str()};
 }
 
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+inline const std::string kFinding = ": no fermata where other staves have one";
+
 // Runs from the source folder, in a fresh scratch folder for the files a test writes.
 class CliTest : public ::testing::Test {
 protected:

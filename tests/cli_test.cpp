@@ -19,19 +19,6 @@ using namespace musicxml_test;
 using namespace cli_test;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
-const std::string kFinding = ": no fermata where other staves have one";
-
-}  // namespace
-
 TEST(CliFindings, AreReadBackFromTheMessageText) {
     struct Case {
         std::string text;
@@ -113,7 +100,7 @@ TEST_F(CliTest, ExitStatusIsZeroForConsistentScoresAndTwoForWrongArguments) {
         {{"--measures", "0-3", good}, "expected A-B or A"},
         {{"--staves", "5-2", good}, "expected A-B or A"},
         {{"--measures", "x", good}, "expected A-B or A"},
-        {{"--format", "xml", good}, "xml not in {text,json,boxes,html}"},
+        {{"--format", "xml", good}, "xml not in {text,json,sarif,boxes,html}"},
         {{"--music-font", "maestro", good}, "maestro not in {Maestro,Maestro Wide,EngraverFontSet,Jazz,"},
         {{"--frobnicate", good}, "The following argument was not expected: --frobnicate"},
     };
@@ -185,14 +172,15 @@ TEST_F(CliTest, ProgressGoesToTheTerminalOnlyAndNeverToTheReport) {
 TEST_F(CliTest, ExamplesGiveTheExpectedFindings) {
     const ToolRun run = Holdsync({"examples"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Lines(run.out),
-              (std::vector<std::string>{
-                  "examples/chorale-findings.musicxml: measure 3 (number 2), staff 4 \"Bass\"" + kFinding,
-                  "examples/chorale-findings.musicxml: measure 5 (number 4), staff 2 \"Alto\"" + kFinding,
-                  "examples/duet.mxl: measure 4 (number 4), staff 2 \"Clarinet in B\u266d\"" + kFinding,
-                  "examples/song-with-piano.musicxml: measure 2 (number 2), staff 3 \"Piano (2)\"" + kFinding,
-                  "4 findings in 3 of 4 files",
-              }));
+    EXPECT_EQ(
+        Lines(run.out),
+        (std::vector<std::string>{
+            "examples/chorale-findings.musicxml:106: measure 3 (number 2), staff 4 \"Bass\"" + kFinding,
+            "examples/chorale-findings.musicxml:61: measure 5 (number 4), staff 2 \"Alto\"" + kFinding,
+            "examples/duet.mxl:48: measure 4 (number 4), staff 2 \"Clarinet in B\u266d\"" + kFinding,
+            "examples/song-with-piano.musicxml:43: measure 2 (number 2), staff 3 \"Piano (2)\"" + kFinding,
+            "4 findings in 3 of 4 files",
+        }));
     // The same findings whichever of the six fonts the fermatas are drawn in.
     EXPECT_EQ(Holdsync({"--music-font", "Broadway Copyist", "examples"}).out, run.out);
 }
@@ -201,9 +189,13 @@ TEST_F(CliTest, ExamplesInJsonAndAsMessageBoxes) {
     const nlohmann::json report = nlohmann::json::parse(Holdsync({"--format", "json", "examples"}).out);
     ASSERT_EQ(report["files"].size(), 4u);
     EXPECT_EQ(report["files"][0]["findings"], nlohmann::json::array());
-    EXPECT_EQ(report["files"][3]["findings"],
-              nlohmann::json::array(
-                  {{{"measure", 2}, {"measure_number", "2"}, {"staff", 3}, {"staff_name", "Piano (2)"}}}));
+    EXPECT_EQ(report["files"][3]["findings"], nlohmann::json::array({{{"measure", 2},
+                                                                      {"measure_number", "2"},
+                                                                      {"staff", 3},
+                                                                      {"staff_name", "Piano (2)"},
+                                                                      {"line", 43}}}));
+    EXPECT_EQ(report["files"][2]["score_entry"], "duet.musicxml");
+    EXPECT_EQ(report["files"][2]["findings"][0]["line"], 48);
     EXPECT_EQ(report["summary"]["findings"], 4);
 
     const ToolRun boxes =

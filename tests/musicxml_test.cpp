@@ -2,6 +2,7 @@
 #include "host/musicxml/musicxml.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ TEST(MusicxmlImport, PositionsComeFromDivisionsBackupAndForward) {
     EXPECT_EQ(Layer(document, 1, 1, 1), "1024/1024:4");
 }
 
-TEST(MusicxmlImport, VoicesTakeLayersInOrderOfFirstAppearanceAndAFifthSharesTheFourth) {
+TEST(MusicxmlImport, VoicesTakeLayersInOrderOfFirstAppearanceInTheMeasureAndAFifthSharesTheFourth) {
     HostDocument document;
     std::string first;
     for (const char* voice : {"3", "1", "7", "2", "9"})
@@ -95,12 +96,57 @@ TEST(MusicxmlImport, VoicesTakeLayersInOrderOfFirstAppearanceAndAFifthSharesTheF
                      Layer(document, 1, measure, layer) + "] ";
     EXPECT_EQ(trace,
               "m1l0[0/1024:0] m1l1[0/1024:0] m1l2[0/1024:0] m1l3[0/1024:0 0/1024:0] "
-              "m2l0[] m2l1[0/1024:1] m2l2[] m2l3[1024/1024:2] ");
+              "m2l0[0/1024:1] m2l1[1024/1024:2] m2l2[] m2l3[] ");
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{"measure 1 of part \"Solo\": staff 1 has more than four "
                                         "voices, voice 9 shares layer 4 with an earlier one"}));
     EXPECT_EQ(+document.maxLayers, 4);
     EXPECT_TRUE(document.hiddenLayers.empty());
+}
+
+TEST(MusicxmlImport, TheVoiceWarningCountsVoicesOfOneStaffInOneMeasure) {
+    // A voice that crosses to the lower staff once does not count there in later measures;
+    // a measure that really has five voices on one staff is warned about, and only it.
+    auto voices = [](std::initializer_list<const char*> names) {
+        std::string measure;
+        for (const char* name : names)
+            measure += Note(1, "C3", std::string("<voice>") + name + "</voice><staff>2</staff>") +
+                       "<backup><duration>1</duration></backup>";
+        return measure;
+    };
+    const std::string crossing = Note(1, "C4", "<voice>1</voice><staff>2</staff>");
+    std::string part =
+        "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+        "<staves>2</staves></attributes>" +
+        crossing + "<backup><duration>1</duration></backup>" + voices({"5", "6", "7"}) + "</measure>";
+    for (int measure = 2; measure <= 4; ++measure)
+        part += "<measure number=\"" + std::to_string(measure) + "\">" +
+                (measure == 3 ? voices({"5", "6", "7", "8", "1"}) : voices({"5", "6", "7", "8"})) +
+                "</measure>";
+    HostDocument document;
+    const MusicXmlImport result = Import(Partwise({{"P1", "Piano"}}, part + "</part>"), document);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{"measure 3 of part \"Piano\": staff 2 has more than four "
+                                        "voices, voice 1 shares layer 4 with an earlier one"}));
+    EXPECT_EQ(Layer(document, 2, 2, 0), "0/1024:-7");
+    EXPECT_EQ(Layer(document, 2, 4, 3), "0/1024:-7");
+}
+
+TEST(MusicxmlImport, NamesShowRunsOfWhiteSpaceAsOneSpaceAndWarningsEscapeTheirQuotes) {
+    HostDocument document;
+    const std::string parts =
+        "<part id=\"P1\"><measure number=\"1\"/><measure number=\"2\"/></part>"
+        "<part id=\"P2\"><measure number=\"1\"/></part>";
+    const MusicXmlImport result = Import(
+        Partwise({{"P1", "\n      Violin\n  \t  I\r\n    "}, {"P2", "Cello \"solo\" \\ tutti"}}, parts),
+        document);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(StaffName(document, 1), "Violin I");
+    EXPECT_EQ(StaffName(document, 2), "Cello \"solo\" \\ tutti");
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{
+                  "part \"Cello \\\"solo\\\" \\\\ tutti\" has 1 measures, padded with empty measures to 2"}));
 }
 
 TEST(MusicxmlImport, MultiStaffPartsTakeConsecutiveStavesAndNumberedNames) {
@@ -421,4 +467,19 @@ TEST(MusicxmlImport, FilesAreReadFromDiskAndTheirProblemsTold) {
     EXPECT_EQ(ImportMusicXmlFile(path + ".missing", other).error,
               "cannot open the file: No such file or directory");
     remove(path.c_str());
+}
+
+TEST(MusicxmlImport, WhatIsNotARegularFileIsNeverOpened) {
+    // Opening a FIFO for reading would wait for a writer for ever.
+    const std::string fifo =
+        ::testing::TempDir() + "holdsync_import_fifo_" + std::to_string(getpid()) + ".xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    HostDocument document;
+    EXPECT_EQ(ImportMusicXmlFile(fifo, document).error, "not a regular file (a FIFO), not read");
+    EXPECT_EQ(NonRegularFileError(fifo), "not a regular file (a FIFO), not read");
+    remove(fifo.c_str());
+    EXPECT_EQ(ImportMusicXmlFile("/dev/null", document).error, "not a regular file (a device), not read");
+    EXPECT_EQ(ImportMusicXmlFile(::testing::TempDir(), document).error,
+              "not a regular file (a folder), not read");
+    EXPECT_EQ(NonRegularFileError(fifo), "");
 }

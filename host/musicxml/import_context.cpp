@@ -67,8 +67,25 @@ std::string EnigmaEscape(const std::string& text) {
 
 std::string CleanName(const std::string& text) {
     std::string clean;
-    for (char c : text) clean += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
-    const size_t begin = clean.find_first_not_of(' ');
-    if (begin == std::string::npos) return "";
-    return clean.substr(begin, clean.find_last_not_of(' ') - begin + 1);
+    clean.reserve(text.size());
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            space = !clean.empty();
+            continue;
+        }
+        if (space) clean += ' ';
+        space = false;
+        clean += c;
+    }
+    return clean;
+}
+
+std::string Quoted(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
 }

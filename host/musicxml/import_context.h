@@ -55,5 +55,8 @@ private:
 
 // Enigma text for plain text: a caret is written as two carets.
 std::string EnigmaEscape(const std::string& text);
-// The text with surrounding blanks removed and line breaks and tabs made spaces.
+// The text as a name is shown: surrounding white space removed and each run of white space
+// inside (line breaks, indentation) made one space.
 std::string CleanName(const std::string& text);
+// A name from the score in double quotes for a message, its quotes and backslashes escaped.
+std::string Quoted(const std::string& name);

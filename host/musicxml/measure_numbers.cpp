@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/musicxml/import_context.h"
+
 namespace {
 
 // The host's region record holds the start number in 16 bits and a 24-byte prefix and a
@@ -58,9 +60,9 @@ void AddMeasureNumberRegions(HostDocument& document, const std::vector<std::stri
             ++last;
         }
         if (first.prefix.size() > kPrefixRoom || first.suffix.size() > kSuffixRoom)
-            warnings.push_back("measure " + std::to_string(measure) + ": the number \"" +
-                               numbers[measure - 1] +
-                               "\" has a prefix or suffix too long for the host, shown cut");
+            warnings.push_back("measure " + std::to_string(measure) + ": the number " +
+                               Quoted(numbers[measure - 1]) +
+                               " has a prefix or suffix too long for the host, shown cut");
         document.AddMeasureNumberRegion(static_cast<int16_t>(measure), static_cast<int16_t>(last),
                                         static_cast<int16_t>(first.value), first.prefix, first.suffix);
         measure = last + 1;

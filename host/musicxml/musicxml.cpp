@@ -1,5 +1,9 @@
 #include "host/musicxml/musicxml.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,10 +72,33 @@ MusicXmlImport ImportXml(const std::string& xml, const std::string& where, HostD
         return result;
     }
     result.ok = ReadMusicXmlScore(root, document, options, result);
+    result.positions.SetEntry(where);
+    // Offsets are into the parsed text, which is the file's bytes only when it was UTF-8.
+    if (parse.encoding == pugi::encoding_utf8)
+        result.positions.FindLines(xml);
+    else
+        result.positions.ForgetOffsets();
     return result;
 }
 
+// "" for a regular file; else what it is, for an error line. Reading a FIFO or a device
+// could block for ever or never end, and even opening one has effects on its other end.
+std::string NotRegular(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISDIR(mode)                  ? "a folder"
+                                                        : "of an unknown kind";
+    return std::string("not a regular file (") + kind + "), not read";
+}
+
 }  // namespace
+
+std::string NonRegularFileError(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? NotRegular(info.st_mode) : "";
+}
 
 MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
                                    HostDocument& document, const MusicXmlOptions& options) {
@@ -93,9 +120,16 @@ namespace {
 
 // Reads a whole file, up to the limit; false with a one-line reason.
 bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
-    FILE* file = fopen(path.c_str(), "rb");
+    error = NonRegularFileError(path);
+    if (!error.empty()) return false;
+    // Not blocking, in case a FIFO took the file's place since it was looked at.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0) error = NotRegular(info.st_mode);
+    FILE* file = descriptor >= 0 && error.empty() ? fdopen(descriptor, "rb") : nullptr;
     if (!file) {
-        error = std::string("cannot open the file: ") + strerror(errno);
+        if (error.empty()) error = std::string("cannot open the file: ") + strerror(errno);
+        if (descriptor >= 0) close(descriptor);
         return false;
     }
     char chunk[1 << 16];

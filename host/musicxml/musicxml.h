@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/musicxml/score_positions.h"
 
 // The music fonts whose fermata glyphs the plug-in knows; fermatas are drawn in one of them.
 extern const char* const MusicXmlMusicFonts[6];
@@ -36,8 +37,12 @@ struct MusicXmlImport {
     bool ok = false;
     std::string error;                  // one line, set when ok is false
     std::vector<std::string> warnings;  // one line each
+    ScorePositions positions;           // where each staff's music of each measure stands
 };
 
+// "" when the path names a regular file or nothing at all; else the one-line reason it is
+// not read (a FIFO, a device, a socket, a folder), found without opening it.
+std::string NonRegularFileError(const std::string& path);
 // Reads a file (a zip archive when it starts like one, else XML) into an empty document.
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options = {});

@@ -68,8 +68,8 @@ PartReader::PartReader(ImportContext& context, const ScorePart& part)
     : _context(context), _part(part), _voices(part.staves), _entriesInLayer(part.staves) {}
 
 std::string PartReader::Where() const {
-    return "measure " + std::to_string(_measure) + " of part \"" +
-           (_part.name.empty() ? _part.id : _part.name) + "\"";
+    return "measure " + std::to_string(_measure) + " of part " +
+           Quoted(_part.name.empty() ? _part.id : _part.name);
 }
 
 void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
@@ -78,6 +78,9 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
     _pending.clear();
     _chordTarget = -1;
     for (auto& layers : _entriesInLayer) layers.assign(kLayers, 0);
+    // A voice may cross to another staff for a few notes: layers are given out afresh in
+    // each measure, so that a crossing is not carried into every later measure.
+    for (auto& voices : _voices) voices.clear();
     for (pugi::xml_node child : content.children()) {
         const char* name = child.name();
         if (strcmp(name, "note") == 0) {
@@ -104,7 +107,7 @@ void PartReader::ReadAttributes(pugi::xml_node attributes) {
     if (value > 0)
         _divisions = value;
     else
-        _context.Warn(Where() + ": divisions \"" + divisions.child_value() + "\" ignored");
+        _context.Warn(Where() + ": divisions " + Quoted(divisions.child_value()) + " ignored");
 }
 
 double PartReader::QuartersOf(pugi::xml_node element) const {

@@ -44,7 +44,8 @@ private:
     double _divisions = 1;
     double _cursor = 0;  // in quarter notes from the start of the measure
     int16_t _measure = 0;
-    std::vector<std::vector<std::string>> _voices;  // per staff of the part, in order of first use
+    std::vector<std::vector<std::string>>
+        _voices;  // per staff of the part, in order of first use in the measure
     std::vector<PendingEntry> _pending;
     int _chordTarget = -1;                          // index in _pending of the entry a <chord/> joins
     std::vector<std::vector<int>> _entriesInLayer;  // per staff and layer, in this measure

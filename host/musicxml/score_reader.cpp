@@ -54,7 +54,7 @@ long long StavesOf(const ScorePart& part) {
     return staves;
 }
 
-std::string Shown(const ScorePart& part) { return "\"" + (part.name.empty() ? part.id : part.name) + "\""; }
+std::string Shown(const ScorePart& part) { return Quoted(part.name.empty() ? part.id : part.name); }
 
 // Each staff's full name: the part's name, numbered when the part has several staves.
 std::string StaffName(const ScorePart& part, int index, int staffNumber) {
@@ -128,6 +128,13 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
     for (const std::string& warning : numberWarnings) context.Warn(warning);
 
     for (const ScorePart& part : parts) {
+        std::vector<int64_t> offsets;
+        offsets.reserve(part.measures.size());
+        for (const PartMeasure& measure : part.measures) {
+            const ptrdiff_t name = measure.content.offset_debug();  // the name follows the '<'
+            offsets.push_back(name > 0 ? name - 1 : -1);
+        }
+        result.positions.AddPart(part.staves, offsets);
         PartReader reader(context, part);
         for (size_t index = 0; index < part.measures.size(); ++index)
             reader.ReadMeasure(static_cast<int16_t>(index + 1), part.measures[index].content);

@@ -1,0 +1,38 @@
+// The findings as a SARIF 2.1.0 log, for code-scanning views and editors: one run of the
+// tool, one rule (the missing fermata), one result per finding with its file and line.
+// What kept a file from being checked, and the import's warnings, are notifications of the
+// run's invocation.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "cli/report.h"
+
+class SarifLog {
+public:
+    explicit SarifLog(const std::string& toolVersion);
+
+    void Add(const FileOutcome& outcome);
+    // The whole log.
+    nlohmann::json Document() const;
+
+private:
+    // The index of the file's artifact (and of its score entry's, for an archive).
+    int Artifact(const std::string& uri, int parent);
+    // Where an artifact is, as a result or notification points at it.
+    nlohmann::json ArtifactLocation(int index) const;
+
+    std::string _toolVersion;
+    nlohmann::json _artifacts = nlohmann::json::array();
+    std::map<std::pair<std::string, int>, int> _artifactIndex;  // by URI and parent
+    nlohmann::json _results = nlohmann::json::array();
+    nlohmann::json _notifications = nlohmann::json::array();
+    bool _allChecked = true;
+    bool _relative = false;  // some file is named relative to the folder the tool ran in
+};
+
+// The rule every result refers to.
+extern const char* const SarifMissingFermataRule;

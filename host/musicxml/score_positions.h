@@ -1,0 +1,40 @@
+// Where the music of each staff in each measure stands in the score's text, so that a
+// finding can point a reader, an editor or a correction at it: the element that holds a
+// part's measure (<measure> in a partwise score, the measure's <part> in a timewise one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TextPosition {
+    int64_t offset = -1;  // of the element's '<' in the score text; -1 when unknown
+    int32_t line = 0;     // from 1; 0 when unknown
+};
+
+// The lines (from 1) of byte offsets into a text, in the order asked, found in one pass over
+// the text however many offsets are asked; an offset outside the text gets line 0.
+std::vector<int32_t> LinesOfOffsets(std::string_view text, const std::vector<int64_t>& offsets);
+
+class ScorePositions {
+public:
+    // The element of the staff's music in the measure (both from 1); unknown for a staff or
+    // measure outside the score, a measure the part lacks, or a score not read as UTF-8.
+    TextPosition Of(int measure, int staff) const;
+    // The archive entry that holds the score text; "" when the file itself is the score.
+    const std::string& Entry() const { return _entry; }
+
+    void SetEntry(const std::string& entry) { _entry = entry; }
+    // Adds the next part: its staff count and the offsets of its measures' elements.
+    void AddPart(int staves, const std::vector<int64_t>& offsets);
+    // Gives every recorded offset its line in the text the offsets point into.
+    void FindLines(std::string_view text);
+    // Forgets every offset (the text they point into is not the file's bytes).
+    void ForgetOffsets();
+
+private:
+    std::string _entry;
+    std::vector<int32_t> _partOfStaff;  // by staff - 1
+    std::vector<std::vector<TextPosition>> _parts;
+};
