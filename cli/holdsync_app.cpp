@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/escape.h"
+#include "cli/fix.h"
 #include "cli/inputs.h"
 #include "cli/plugin_run.h"
 #include "cli/report.h"
@@ -58,6 +59,8 @@ struct Settings {
     std::string format = "text";
     std::string measures;
     std::string staves;
+    bool fix = false;
+    std::string outputDir;
     bool followSymlinks = false;
     MusicXmlOptions import;
     int jobs = DefaultJobs();
@@ -153,10 +156,18 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         ->check(CLI::IsMember(fonts));
     app.add_option("-j,--jobs", settings.jobs, "Check files in N worker processes (default: one per core)")
         ->check(CLI::Range(1, 1024));
+    CLI::Option* fix = app.add_flag("--fix", settings.fix,
+                                    "Write a corrected copy NAME.fixed.EXT of each score with findings, "
+                                    "with the missing fermatas written in, and check it");
+    app.add_option("--output-dir", settings.outputDir,
+                   "Write the corrected copies under this folder, at the scores' relative paths")
+        ->needs(fix);
     try {
         app.parse(argc, argv);
         if (settings.demo && !settings.paths.empty())
             throw CLI::ValidationError("--demo", "checks the demo score alone; name no files with it");
+        if (settings.demo && settings.fix)
+            throw CLI::ValidationError("--fix", "corrects score files; the demo score has none");
         if (!settings.demo && settings.paths.empty())
             throw CLI::ValidationError("paths", "name at least one score or folder, or --demo");
         if (settings.format == "html" && settings.demo)
@@ -177,23 +188,35 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
                           : settings.format == "html"  ? OutputFormat::Html
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
-    Report report(format, out, HoldsyncVersion);
+    Report report(format, out, HoldsyncVersion, settings.fix);
     // The plug-in is made in the process that checks: here, or in each worker.
     std::optional<PluginRunner> runner;
-    auto check = [&](const Input& input) {
+    auto plugin = [&]() -> PluginRunner& {
         if (!runner) runner.emplace();
-        return CheckFile(*runner, settings, input);
+        return *runner;
     };
 
     if (settings.demo) {
         HostDocument document;
         BuildDemoDocument(document);
         FileOutcome outcome;
-        runner.emplace();
-        Check(*runner, settings, document, outcome);
+        Check(plugin(), settings, document, outcome);
         report.Add(outcome);
     } else {
         const std::vector<Input> inputs = CollectInputs(settings.paths, settings.followSymlinks);
+        std::optional<ScoreFixer> fixer;
+        if (settings.fix)
+            fixer.emplace(settings.outputDir, settings.import, inputs,
+                          [&](HostDocument& document, FileOutcome& outcome) {
+                              Check(plugin(), settings, document, outcome);
+                          });
+        auto check = [&](const Input& input) {
+            if (!fixer || !input.error.empty()) return CheckFile(plugin(), settings, input);
+            FileOutcome outcome;
+            outcome.file = input.path;
+            fixer->Fix(input, outcome);
+            return outcome;
+        };
         if (settings.jobs > 1 && inputs.size() > 1) {
             CheckInWorkers(
                 inputs, settings.jobs, check, [&](const FileOutcome& outcome) { report.Add(outcome); },

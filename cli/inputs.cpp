@@ -60,15 +60,15 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
         }
         if (!HasScoreExtension(path.string()) || InMetaInf(path.lexically_relative(folder))) continue;
         // A FIFO, device or socket with a score's name is told, never opened.
-        found.push_back(
-            {path.string(), fs::is_regular_file(target) ? "" : NonRegularFileError(path.string())});
+        found.push_back({path.string(), fs::is_regular_file(target) ? "" : NonRegularFileError(path.string()),
+                         path.lexically_relative(folder).string()});
     }
     if (error) {
-        inputs.push_back({folder, "cannot search the folder: " + error.message()});
+        inputs.push_back({folder, "cannot search the folder: " + error.message(), ""});
         return;
     }
     if (found.empty()) {
-        inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder"});
+        inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder", ""});
         return;
     }
     std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
@@ -89,7 +89,8 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool
         if (fs::is_directory(argument, error))
             Search(argument, followSymlinks, inputs);
         else
-            inputs.push_back({argument, NonRegularFileError(argument)});
+            inputs.push_back(
+                {argument, NonRegularFileError(argument), fs::path(argument).filename().string()});
     }
     return inputs;
 }

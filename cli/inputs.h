@@ -8,7 +8,8 @@
 
 struct Input {
     std::string path;
-    std::string error;  // set when the argument cannot give a file to check
+    std::string error;     // set when the argument cannot give a file to check
+    std::string relative;  // its path within the folder it was found in, or its file name
 };
 
 // True for the three score extensions (.musicxml, .xml, .mxl), in any letter case.

@@ -38,18 +38,50 @@ void from_json(const nlohmann::json& json, MessageBoxCall& box) {
     json.at("type").get_to(type);
 }
 
+void to_json(nlohmann::json& json, const UnfixedFinding& unfixed) {
+    const auto& [finding, reason] = unfixed;
+    json = {{"finding", finding}, {"reason", reason}};
+}
+
+void from_json(const nlohmann::json& json, UnfixedFinding& unfixed) {
+    auto& [finding, reason] = unfixed;
+    json.at("finding").get_to(finding);
+    json.at("reason").get_to(reason);
+}
+
+void to_json(nlohmann::json& json, const FixOutcome& fix) {
+    const auto& [copy, fixed, remaining, error] = fix;
+    json = {{"copy", copy}, {"fixed", fixed}, {"remaining", remaining}, {"error", error}};
+}
+
+void from_json(const nlohmann::json& json, FixOutcome& fix) {
+    auto& [copy, fixed, remaining, error] = fix;
+    json.at("copy").get_to(copy);
+    json.at("fixed").get_to(fixed);
+    json.at("remaining").get_to(remaining);
+    json.at("error").get_to(error);
+}
+
+// A file without --fix results carries null.
 void to_json(nlohmann::json& json, const FileOutcome& outcome) {
-    const auto& [file, entry, boxes, findings, warnings, errors] = outcome;
-    json = {{"file", file},         {"entry", entry},       {"boxes", boxes},
-            {"findings", findings}, {"warnings", warnings}, {"errors", errors}};
+    const auto& [file, entry, boxes, findings, warnings, errors, fix] = outcome;
+    json = {{"file", file},
+            {"entry", entry},
+            {"boxes", boxes},
+            {"findings", findings},
+            {"warnings", warnings},
+            {"errors", errors},
+            {"fix", fix ? nlohmann::json(*fix) : nlohmann::json()}};
 }
 
 void from_json(const nlohmann::json& json, FileOutcome& outcome) {
-    auto& [file, entry, boxes, findings, warnings, errors] = outcome;
+    auto& [file, entry, boxes, findings, warnings, errors, fix] = outcome;
     json.at("file").get_to(file);
     json.at("entry").get_to(entry);
     json.at("boxes").get_to(boxes);
     json.at("findings").get_to(findings);
     json.at("warnings").get_to(warnings);
     json.at("errors").get_to(errors);
+    fix.reset();
+    if (!json.at("fix").is_null()) fix = json.at("fix").get<FixOutcome>();
 }

@@ -10,6 +10,30 @@ std::string Counted(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+nlohmann::json FindingJson(const Finding& finding) {
+    return {{"measure", finding.measure},
+            {"measure_number", finding.measureNumber},
+            {"staff", finding.staff},
+            {"staff_name", finding.staffName},
+            {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}};
+}
+
+// The copy's path (null when none was written), the fixed cells and the remaining ones.
+nlohmann::json FixJson(const FileOutcome& outcome) {
+    nlohmann::json fixed = nlohmann::json::array(), remaining = nlohmann::json::array();
+    nlohmann::json copy = nullptr;
+    if (outcome.fix) {
+        if (!outcome.fix->copy.empty()) copy = outcome.fix->copy;
+        for (const Finding& finding : outcome.fix->fixed) fixed.push_back(FindingJson(finding));
+        for (const UnfixedFinding& left : outcome.fix->remaining) {
+            nlohmann::json cell = FindingJson(left.finding);
+            cell["reason"] = left.reason;
+            remaining.push_back(std::move(cell));
+        }
+    }
+    return {{"copy", copy}, {"fixed", fixed}, {"remaining", remaining}};
+}
+
 // The file as the start of a line: its name escaped, "demo" for the demo score.
 std::string Shown(const FileOutcome& outcome) {
     return outcome.file.empty() ? "demo" : EscapeForLine(outcome.file);
@@ -17,16 +41,19 @@ std::string Shown(const FileOutcome& outcome) {
 
 }  // namespace
 
-std::string DescribeFinding(const Finding& finding) {
+std::string DescribeCell(const Finding& finding) {
     const std::string number =
         finding.measureNumber.empty() ? "no number" : "number " + EscapeForLine(finding.measureNumber);
     return "measure " + std::to_string(finding.measure) + " (" + number + "), staff " +
-           std::to_string(finding.staff) + " " + QuoteForLine(finding.staffName) +
-           ": no fermata where other staves have one";
+           std::to_string(finding.staff) + " " + QuoteForLine(finding.staffName);
 }
 
-Report::Report(OutputFormat format, std::ostream& out, const std::string& toolVersion)
-    : _format(format), _out(out) {
+std::string DescribeFinding(const Finding& finding) {
+    return DescribeCell(finding) + ": no fermata where other staves have one";
+}
+
+Report::Report(OutputFormat format, std::ostream& out, const std::string& toolVersion, bool fixing)
+    : _format(format), _out(out), _fixing(fixing) {
     if (format == OutputFormat::Sarif) _sarif = std::make_unique<SarifLog>(toolVersion);
     if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
 }
@@ -42,12 +69,19 @@ void Report::Add(const FileOutcome& outcome) {
     } else {
         ++_failed;
     }
+    if (outcome.fix) {
+        _fixed += static_cast<int>(outcome.fix->fixed.size());
+        _remaining += static_cast<int>(outcome.fix->remaining.size());
+        _notWritten += outcome.fix->error.empty() ? 0 : 1;
+    }
     switch (_format) {
         case OutputFormat::Text:
             AddText(outcome);
+            AddFixText(outcome);
             break;
         case OutputFormat::Boxes:
             AddBoxes(outcome);
+            AddFixText(outcome);
             break;
         case OutputFormat::Json:
             AddJson(outcome);
@@ -63,12 +97,7 @@ void Report::Add(const FileOutcome& outcome) {
 
 void Report::AddJson(const FileOutcome& outcome) {
     nlohmann::json findings = nlohmann::json::array();
-    for (const Finding& finding : outcome.findings)
-        findings.push_back({{"measure", finding.measure},
-                            {"measure_number", finding.measureNumber},
-                            {"staff", finding.staff},
-                            {"staff_name", finding.staffName},
-                            {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}});
+    for (const Finding& finding : outcome.findings) findings.push_back(FindingJson(finding));
     nlohmann::json file = {{"file", outcome.file.empty() ? "demo" : outcome.file},
                            {"findings", findings},
                            {"warnings", outcome.warnings},
@@ -76,7 +105,28 @@ void Report::AddJson(const FileOutcome& outcome) {
     // A name that is not UTF-8 is shown with replacement characters; its exact bytes stay here.
     if (!IsUtf8(outcome.file)) file["file_bytes"] = PercentEncodeBytes(outcome.file);
     if (!outcome.entry.empty()) file["score_entry"] = outcome.entry;
+    if (_fixing) file.update(FixJson(outcome));
+    if (outcome.fix && !outcome.fix->error.empty()) file["errors"].push_back(outcome.fix->error);
     _files.push_back(file);
+}
+
+// Per file with findings: why the copy could not be written, or the findings it still has
+// and why, and the counts.
+void Report::AddFixText(const FileOutcome& outcome) {
+    if (!outcome.fix) return;
+    const FixOutcome& fix = *outcome.fix;
+    const std::string file = Shown(outcome);
+    if (!fix.error.empty()) {
+        _out << file << ": error: " << EscapeControls(fix.error) << "\n";
+        return;
+    }
+    for (const UnfixedFinding& left : fix.remaining) {
+        _out << file;
+        if (left.finding.line > 0) _out << ":" << left.finding.line;
+        _out << ": " << DescribeCell(left.finding) << ": not fixed: " << EscapeControls(left.reason) << "\n";
+    }
+    _out << file << ": corrected copy " << EscapeForLine(fix.copy) << ": " << fix.fixed.size() << " fixed, "
+         << fix.remaining.size() << " remaining\n";
 }
 
 void Report::AddProblems(const FileOutcome& outcome) {
@@ -124,6 +174,10 @@ std::string Report::Summary() const {
                   " of " + Counted(_checked, "file", "files");
     }
     if (_failed > 0) summary += ", " + Counted(_failed, "file", "files") + " could not be checked";
+    if (_fixing)
+        summary += "; " + std::to_string(_fixed) + " fixed, " + std::to_string(_remaining) + " remaining";
+    if (_notWritten > 0)
+        summary += ", " + Counted(_notWritten, "corrected copy", "corrected copies") + " not written";
     return summary;
 }
 
@@ -142,16 +196,17 @@ void Report::Finish() {
         _out << Summary() << "\n";
         return;
     }
-    const nlohmann::json document = {{"files", _files},
-                                     {"summary",
-                                      {{"files", _checked + _failed},
-                                       {"findings", _findings},
-                                       {"files_with_findings", _filesWithFindings},
-                                       {"files_with_errors", _failed}}}};
+    nlohmann::json summary = {{"files", _checked + _failed},
+                              {"findings", _findings},
+                              {"files_with_findings", _filesWithFindings},
+                              {"files_with_errors", _failed}};
+    if (_fixing)
+        summary.update({{"fixed", _fixed}, {"remaining", _remaining}, {"copies_not_written", _notWritten}});
+    const nlohmann::json document = {{"files", _files}, {"summary", summary}};
     _out << document.dump(2, ' ', false, replace) << "\n";
 }
 
 int Report::ExitStatus() const {
-    if (_failed > 0) return 2;
-    return _findings > 0 ? 1 : 0;
+    if (_failed > 0 || _notWritten > 0) return 2;
+    return (_fixing ? _remaining : _findings) > 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,20 @@ enum class OutputFormat { Text, Json, Boxes, Sarif, Html };
 
 class SarifLog;
 
+// A finding that a corrected copy still has, and why.
+struct UnfixedFinding {
+    Finding finding;
+    std::string reason;
+};
+
+// What --fix made of a file with findings.
+struct FixOutcome {
+    std::string copy;  // the corrected copy; "" when none was written
+    std::vector<Finding> fixed;
+    std::vector<UnfixedFinding> remaining;
+    std::string error;  // why the copy could not be written or checked
+};
+
 // Everything known about one checked file (or the demo score).
 struct FileOutcome {
     std::string file;   // "" for the demo score
@@ -22,6 +37,7 @@ struct FileOutcome {
     std::vector<Finding> findings;
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
+    std::optional<FixOutcome> fix;  // set by --fix for a file with findings
 };
 
 class HtmlReport;
@@ -35,17 +51,24 @@ void to_json(nlohmann::json& json, const Finding& finding);
 void from_json(const nlohmann::json& json, Finding& finding);
 void to_json(nlohmann::json& json, const MessageBoxCall& box);
 void from_json(const nlohmann::json& json, MessageBoxCall& box);
+void to_json(nlohmann::json& json, const UnfixedFinding& unfixed);
+void from_json(const nlohmann::json& json, UnfixedFinding& unfixed);
+void to_json(nlohmann::json& json, const FixOutcome& fix);
+void from_json(const nlohmann::json& json, FixOutcome& fix);
 
 class Report {
 public:
-    Report(OutputFormat format, std::ostream& out, const std::string& toolVersion = "");
+    // With `fixing`, the corrected copies are reported, and the exit status counts what
+    // remains in them.
+    Report(OutputFormat format, std::ostream& out, const std::string& toolVersion = "", bool fixing = false);
     ~Report();
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
     void Add(const FileOutcome& outcome);
     // Prints the summary line, or the whole JSON document or HTML page.
     void Finish();
-    // 0 when no file has a finding, 1 when any has, 2 when any could not be checked.
+    // 0 when no file has a finding (when fixing: when no copy has one), 1 when any has, 2
+    // when any could not be checked (or its copy not written).
     int ExitStatus() const;
 
 private:
@@ -54,6 +77,7 @@ private:
     void AddText(const FileOutcome& outcome);
     void AddBoxes(const FileOutcome& outcome);
     void AddJson(const FileOutcome& outcome);
+    void AddFixText(const FileOutcome& outcome);
     std::string Summary() const;
 
     OutputFormat _format;
@@ -66,7 +90,13 @@ private:
     int _findings = 0;
     int _filesWithFindings = 0;
     bool _demo = false;
+    bool _fixing = false;
+    int _fixed = 0;
+    int _remaining = 0;
+    int _notWritten = 0;
 };
 
+// The measure and staff of a finding, as the lines after the file name name them.
+std::string DescribeCell(const Finding& finding);
 // The one-line form of a finding, after the file name and line; names escaped for one line.
 std::string DescribeFinding(const Finding& finding);

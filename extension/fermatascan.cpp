@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "finaleframework/collections/fcregion.h"
@@ -57,67 +58,62 @@ bool FCHoldsync::Iterate(__FCBase* element) {
 }
 
 void FCHoldsync::DecideCell(FCCell* cell) {
-    auto* entries = new FCNoteEntryCell(cell->_measure, cell->_staff);
-    entries->Load();
-    if (entries->FindFirst(this)) *FlagOf(cell) = 1;
-    delete entries;
+    {
+        // Held so that its frames go back to the host however the search ends.
+        std::unique_ptr<FCNoteEntryCell> entries(new FCNoteEntryCell(cell->_measure, cell->_staff));
+        entries->Load();
+        if (entries->FindFirst(this)) *FlagOf(cell) = 1;
+    }
     HasExpressionFermata(cell);
 }
 
+// The objects a pass makes are held so that they go however the pass ends: a failure
+// inside a host call may cut it short.
 bool FCHoldsync::Match(__FCBase* element) {
     auto* entry = static_cast<FCNoteEntry*>(element);
     if (!(entry->GetFlags() & ENTRY_ARTICULATIONS)) return false;
-    auto* articulations = new FCArticulations();
+    std::unique_ptr<FCArticulations> articulations(new FCArticulations());
     articulations->_noteEntry = entry;
     articulations->LoadAll(FINALE_FRAMEWORK_VERSION);
     for (int i = 0; i < articulations->GetCount(); ++i) {
         auto* articulation = static_cast<FCArticulation*>(articulations->GetItemAt(i));
-        FCArticulationDef* definition = articulation->CreateArticulationDef();
+        std::unique_ptr<FCArticulationDef> definition(articulation->CreateArticulationDef());
         for (const FERMATAINFO& glyph : fermatainforecords) {
             char fontName[256] = {};
             snprintf(fontName, sizeof fontName, "%s", glyph.fontName);
-            if (definition->IsMainSymbolFont(&fontName) && definition->GetMainSymbolChar() == glyph.character) {
-                delete definition;
-                delete articulations;
+            if (definition->IsMainSymbolFont(&fontName) && definition->GetMainSymbolChar() == glyph.character)
                 return true;
-            }
         }
-        delete definition;
     }
-    delete articulations;
     return false;
 }
 
 void FCHoldsync::HasExpressionFermata(FCCell* cell) {
-    auto* expressions = new FCExpressions();
+    std::unique_ptr<FCExpressions> expressions(new FCExpressions());
     expressions->LoadAllInCell(cell, static_cast<FCStaffListElement::STAFFLIST_MODES>(kLoadFromStaffListMode),
                                FINALE_FRAMEWORK_VERSION);
     for (int i = 0; i < expressions->GetCount(); ++i) {
         auto* expression = static_cast<FCExpression*>(expressions->GetItemAt(i));
-        FCTextExpressionDef* definition = expression->CreateTextExpressionDef();
+        std::unique_ptr<FCTextExpressionDef> definition(expression->CreateTextExpressionDef());
         if (!definition) continue;
-        FCString* text = definition->CreateTextString();
-        FCFontInfo* font = text->CreateLastFontInfo();
+        std::unique_ptr<FCString> text(definition->CreateTextString());
+        std::unique_ptr<FCFontInfo> font(text->CreateLastFontInfo());
         text->TrimEnigmaTags();
         if (text->GetLength() == 1)
             for (const FERMATAINFO& glyph : fermatainforecords)
                 if (text->IsCharacter(0, glyph.character) && strcmp(glyph.fontName, font->_fontName) == 0)
                     *FlagOf(cell) = 1;
-        delete font;
-        delete text;
-        delete definition;
     }
-    delete expressions;
 }
 
 void FCHoldsync::ReportCell(FCCell* cell) {
     ++_missingCount;
-    auto* staff = new FCStaff(FINALE_FRAMEWORK_VERSION);
+    std::unique_ptr<FCStaff> staff(new FCStaff(FINALE_FRAMEWORK_VERSION));
     staff->Load(static_cast<uint16_t>(cell->_staff));
-    FCString* name = staff->CreateFullNameString();
+    std::unique_ptr<FCString> name(staff->CreateFullNameString());
     name->TrimEnigmaTags();
 
-    auto* regions = new FCMeasureNumberRegions();
+    std::unique_ptr<FCMeasureNumberRegions> regions(new FCMeasureNumberRegions());
     regions->LoadAll(FINALE_FRAMEWORK_VERSION);
     char number[FCMeasureNumberRegions::TEXT_CAPACITY];
     if (regions->CalcMeasureNumber(cell->_measure, number) == -1) number[0] = 0;
@@ -129,30 +125,33 @@ void FCHoldsync::ReportCell(FCCell* cell) {
     std::vector<char> message(static_cast<size_t>(length) + 1);
     snprintf(message.data(), message.size(), format, cell->_measure, number, cell->_staff, staffName);
     MessageBoxA(_window, message.data(), "Missing Fermata", MB_OK);
-
-    delete name;
-    delete regions;
-    delete staff;
 }
 
 int Holdsync(HWND window, FCMusicRegion* region) {
     FCHoldsync handler;
     FCCells cells;
     cells.ApplyRegion(region);
-    handler._mode = 0;
-    cells.ForEach(&handler);
-    handler._mode = 1;
-    cells.ForEach(&handler);
-    for (int measure = region->_startMeasure; measure <= region->_endMeasure; ++measure) {
-        handler._mode = 2;
-        handler._withFermata = 0;
-        handler._withoutFermata = 0;
-        cells.ForEachAtMeasure(measure, &handler);
-        if (handler._withFermata != 0 && handler._withoutFermata != 0) {
-            handler._window = window;
-            handler._mode = 3;
+    try {
+        handler._mode = 0;
+        cells.ForEach(&handler);
+        handler._mode = 1;
+        cells.ForEach(&handler);
+        for (int measure = region->_startMeasure; measure <= region->_endMeasure; ++measure) {
+            handler._mode = 2;
+            handler._withFermata = 0;
+            handler._withoutFermata = 0;
             cells.ForEachAtMeasure(measure, &handler);
+            if (handler._withFermata != 0 && handler._withoutFermata != 0) {
+                handler._window = window;
+                handler._mode = 3;
+                cells.ForEachAtMeasure(measure, &handler);
+            }
         }
+    } catch (...) {
+        // The flags go with the cells, whatever stopped the passes.
+        handler._mode = 4;
+        cells.ForEach(&handler);
+        throw;
     }
     const int findings = handler._missingCount;
     handler._mode = 4;

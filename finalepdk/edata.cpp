@@ -113,18 +113,27 @@ extern "C" int16_t FXAPI FX_LoadEData(uint32_t tag, RecordKey* key, void* buffer
     uint32_t corrected = version;
     HandleEnigmaVersion(tag, static_cast<int32_t>(*size), corrected);
 
-    // After a successful first answer for these tags, the host is asked again below.
+    // After a successful first answer for these tags, the host is asked again below, with
+    // the caller's own capacity: the size the host answered the first time may be its
+    // record's length, longer than the buffer.
+    const uint32_t capacity = *size;
     if (buffer && (tag == constArticulationDefTag || tag == constFilledOnFailureTag)) {
         const uint32_t bytes =
             tag == constArticulationDefTag ? constArticulationDefBytes : constFilledOnFailureBytes;
-        const uint32_t cleared = std::min(*size, bytes);
+        const uint32_t cleared = std::min(capacity, bytes);
         memset(buffer, 0, cleared);
         if (!host(tag, key, buffer, size, corrected)) {
             const auto* begin = static_cast<const uint8_t*>(buffer);
             return std::any_of(begin, begin + cleared, [](uint8_t b) { return b != 0; }) ? 1 : 0;
         }
+        *size = capacity;
     } else if (tag == constStaffStyleDefTag) {
-        if (!host(tag, key, buffer, size, corrected)) return LoadEmptyStaffStyleDef(key, buffer, size);
+        // A failed answer may still have changed the size count: the buffer is the caller's.
+        if (!host(tag, key, buffer, size, corrected)) {
+            *size = capacity;
+            return LoadEmptyStaffStyleDef(key, buffer, size);
+        }
+        *size = capacity;
     }
 
     if (key) {

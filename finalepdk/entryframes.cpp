@@ -60,6 +60,16 @@ void CleanTGF(const EXTGF2005a* frame) {
         return host ? host Args : 0;             \
     }
 
+namespace {
+HostFunction<FX_FreeTGF_fn> gFreeTGF{"FX_FreeTGF"};
+}  // namespace
+
+bool HostCanFreeFrames() { return gFreeTGF.Get() != nullptr; }
+
+extern "C" void FXAPI FX_FreeTGF(EXTGF2005a* frame, uint32_t version) {
+    if (FX_FreeTGF_fn* host = gFreeTGF.Get()) host(frame, version);
+}
+
 FX_CLEANING_WRAPPER(FX_SaveTGF, (EXTGF2005a* frame, uint32_t version), (frame, version))
 FX_CLEANING_WRAPPER(FX_ReduceEntries, (EXTGF2005a* frame, uint32_t version), (frame, version))
 FX_CLEANING_WRAPPER(FX_InsertEXENTRY, (EXTGF2005a* frame, int16_t position, int16_t count, uint32_t version),

@@ -18,6 +18,9 @@ void SetFinaleFrameworkVersion(uint32_t version);
 // Puts the note records of every entry of a frame in order, in place: unique non-zero
 // note IDs mirrored in the note flags, unused records zeroed, placeholders on rests.
 void CleanTGF(const EXTGF2005a* frame);
+// Whether the host can take frames back (exports FX_FreeTGF): a frame loaded from a host
+// that cannot would stay allocated in the host for ever.
+bool HostCanFreeFrames();
 
 #define FX_DECLARE_WRAPPER(kind, Ret, Name, Params, Args, Default) extern "C" Ret FXAPI Name Params;
 FX_HOST_FUNCTIONS(FX_DECLARE_WRAPPER)

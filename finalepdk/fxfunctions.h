@@ -28,7 +28,7 @@ typedef uint32_t P32;  // an argument whose meaning the plug-in never relies on
     X(S, int16_t, FX_InsertEXENTRY, (EXTGF2005a* frame, int16_t position, int16_t count, uint32_t version), (frame, position, count, version), 0) \
     X(S, int16_t, FX_DeleteEXENTRY, (EXTGF2005a* frame, int16_t position, int16_t count, uint32_t version), (frame, position, count, version), 0) \
     X(S, int16_t, FX_SaveTGF, (EXTGF2005a* frame, uint32_t version), (frame, version), 0)            \
-    X(A, void, FX_FreeTGF, (EXTGF2005a* frame, uint32_t version), (frame, version), 0)               \
+    X(S, void, FX_FreeTGF, (EXTGF2005a* frame, uint32_t version), (frame, version), 0)               \
     X(S, int16_t, FX_ReduceEntries, (EXTGF2005a* frame, uint32_t version), (frame, version), 0)      \
     X(A, int32_t, FX_GetTGFDuration, (EXTGF2005a* frame, uint32_t version), (frame, version), 0)     \
     X(A, int16_t, FX_GetShowLayer, (int16_t layer, uint32_t version), (layer, version), 0)           \

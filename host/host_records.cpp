@@ -16,7 +16,13 @@ int16_t FXAPI HostFX_LoadEData(uint32_t tag, RecordKey* key, void* buffer, uint3
     if (SimulatedHost::Current()->loadEDataOverride)
         return SimulatedHost::Current()->loadEDataOverride(tag, key, buffer, size, version);
     if (!key || !size) return 0;
+    const HostileAnswers& hostile = SimulatedHost::Current()->hostile;
     const Bytes* record = Doc().FindRecord(tag, *key);
+    Bytes zeroes;
+    if (!record && hostile.everyKey.count(tag)) {
+        zeroes.assign(*size ? *size : 1, 0);
+        record = &zeroes;
+    }
     if (!record && tag == 0x534F5343) {
         // The staff in effect at an entry: without a change of staff attributes on record,
         // the staff's own record.
@@ -26,12 +32,13 @@ int16_t FXAPI HostFX_LoadEData(uint32_t tag, RecordKey* key, void* buffer, uint3
     }
     if (!record) return 0;
     if (!buffer) {
-        *size = static_cast<uint32_t>(record->size());
+        *size = hostile.sizeQuery.value_or(static_cast<uint32_t>(record->size()));
         return 1;
     }
     const uint32_t delivered = std::min<uint32_t>(*size, static_cast<uint32_t>(record->size()));
-    memcpy(buffer, record->data(), delivered);
-    *size = delivered;
+    if (delivered) memcpy(buffer, record->data(), delivered);
+    *size = hostile.fullLength ? static_cast<uint32_t>(record->size()) : delivered;
+    if (hostile.deliveredSize) *size = *hostile.deliveredSize;
     return 1;
 }
 
@@ -57,6 +64,7 @@ int16_t FXAPI HostFX_DeleteEData(uint32_t tag, RecordKey* key, uint32_t version)
 
 int16_t FXAPI HostFX_NextEData(uint32_t tag, RecordKey* key, void* buffer, uint32_t size, uint32_t version) {
     SimulatedHost::Current()->Log("FX_NextEData", tag, key, buffer ? 1 : 0, size, version);
+    if (SimulatedHost::Current()->hostile.stuckNext) return 1;
     return key && Doc().NextKey(tag, *key, true) ? 1 : 0;
 }
 

@@ -30,7 +30,9 @@ int16_t FXAPI HostFX_GetCurERegions(void* count, EREGION* selection, EREGION* do
         memcpy(count, &one, sizeof one);
     }
     if (selection) *selection = Doc().selection;
-    if (document) {
+    if (document && Host().hostile.document) {
+        *document = *Host().hostile.document;
+    } else if (document) {
         *document = EREGION{};
         document->startSlot = 1;
         document->endSlot = static_cast<int16_t>(Doc().StaffCount());

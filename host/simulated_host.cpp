@@ -17,7 +17,12 @@ void* Resolve(const char* procName) {
 }
 
 int RecordMessageBox(void* window, const char* text, const char* caption, unsigned int type) {
-    if (gCurrent) gCurrent->messageBoxes.push_back({window, text ? text : "", caption ? caption : "", type});
+    if (!gCurrent) return IDOK;
+    gCurrent->messageBoxes.push_back({window, text ? text : "", caption ? caption : "", type});
+    const HostileAnswers& hostile = gCurrent->hostile;
+    if (hostile.throwingFunction == "MessageBoxA" &&
+        static_cast<int>(gCurrent->messageBoxes.size()) >= hostile.throwingCall)
+        throw std::bad_alloc();
     return IDOK;
 }
 #endif

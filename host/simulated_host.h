@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -17,6 +19,28 @@
 struct HostCall {
     std::string name;
     std::vector<int64_t> args;  // numbers as passed; a record key as its 8 bytes
+};
+
+// Answers a broken or hostile host gives, switched on one by one for the tests and the
+// fuzzer. All are off in a new host.
+struct HostileAnswers {
+    // FX_LoadEData without a buffer reports this size, whatever the record's length.
+    std::optional<uint32_t> sizeQuery;
+    // FX_LoadEData with a buffer delivers the bytes that fit, then reports this size.
+    std::optional<uint32_t> deliveredSize;
+    // FX_LoadEData with a buffer reports the record's whole length, also when it is longer
+    // than the buffer (as a newer host with a longer record does).
+    bool fullLength = false;
+    // FX_LoadEData finds a record of these tags under every key (its bytes all zero).
+    std::set<uint32_t> everyKey;
+    // FX_NextEData answers "one more" and leaves the key as it was given.
+    bool stuckNext = false;
+    // FX_GetCurERegions reports this as the whole document.
+    std::optional<EREGION> document;
+    // A host function that throws from its throwingCall-th call since the call log was
+    // last cleared (1: the first), as a host's own failure inside a call.
+    std::string throwingFunction;
+    int throwingCall = 1;
 };
 
 struct MessageBoxCall {
@@ -50,12 +74,20 @@ public:
     const std::vector<HostCall>& Calls() const { return _calls; }
     std::vector<HostCall> CallsTo(const std::string& name) const;
     int CallCount(const std::string& name) const;
-    void ClearCalls() { _calls.clear(); }
+    void ClearCalls() {
+        _calls.clear();
+        _throwingCalls = 0;
+    }
+    // Logs a call; the function named by hostile.throwingFunction then throws.
     template <class... Args>
     void Log(const char* name, Args... args) {
         if (logCalls) _calls.push_back({name, {LogValue(args)...}});
+        if (!hostile.throwingFunction.empty() && hostile.throwingFunction == name &&
+            ++_throwingCalls >= hostile.throwingCall)
+            throw std::bad_alloc();
     }
-    // Off where nobody reads the log: a long score makes millions of calls.
+    HostileAnswers hostile;
+    // Off: calls are not logged (a long run over many documents saves the work).
     bool logCalls = true;
 
     // Names the plug-in looked up in the host's exports, in order.
@@ -95,6 +127,7 @@ private:
     std::set<std::string> _missing;
     std::string _moduleName;
     std::vector<HostCall> _calls;
+    int _throwingCalls = 0;  // calls of hostile.throwingFunction since the log was cleared
 };
 
 // The host's version value, as the host hands it to the plug-in.

@@ -10,6 +10,7 @@
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
 #   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
 # Usage: scripts/bench.sh [FILES=300] [ROUNDS=3] [--profile]   (--profile records with perf)
+# With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,8 @@ import=./build/release/bench/holdsync_import_time
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fix=()
+[ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed")
 
 # score FILE PARTS MEASURES SEED: a score of quarter notes, a hold on the last note of every
 # eighth measure in every part but one that forgets it now and then.
@@ -74,8 +77,8 @@ for ((r = 1; r <= rounds; r++)); do
         start=$(now)
         status=0
         case $kind in
-            serial) "$tool" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
-            parallel) "$tool" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+            serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
+            parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
             import) "$import" "$folder" >/dev/null || status=$? ;;
             floor) "$floor" "$folder" >/dev/null || status=$? ;;
         esac

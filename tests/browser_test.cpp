@@ -73,9 +73,13 @@ protected:
 };
 
 // A host whose walk never ends: every record has a next one.
-int16_t FXAPI EndlessNextEData(uint32_t, RecordKey*, void*, uint32_t, uint32_t) { return 1; }
-void* EndlessHost(const char* name) {
-    if (strcmp(name, "FX_NextEData") == 0) return reinterpret_cast<void*>(&EndlessNextEData);
+// A host whose next record is always another one: round and round items 1 and 2.
+int16_t FXAPI CirclingNextEData(uint32_t, RecordKey* key, void*, uint32_t, uint32_t) {
+    WriteKeyField<uint16_t>(*key, 0, ReadKeyField<uint16_t>(*key, 0) == 1 ? 2 : 1);
+    return 1;
+}
+void* CirclingHost(const char* name) {
+    if (strcmp(name, "FX_NextEData") == 0) return reinterpret_cast<void*>(&CirclingNextEData);
     return HostFunctionAddress(name);
 }
 
@@ -173,8 +177,8 @@ TEST_F(BrowserTest, ToEndFromWalksFromAnItemWithoutPreOrPostProcessing) {
 }
 
 TEST_F(BrowserTest, WalkEndsWhenTheHostWalksInCircles) {
-    PlatformRegisterModule("FINALE.EXE", EndlessHost);
-    AddMeasures({1});
+    PlatformRegisterModule("FINALE.EXE", CirclingHost);
+    AddMeasures({1, 2});
     tracer.goOn = INT_MAX;
     EXPECT_EQ(measures.ForEach(&tracer), FC_MAX_RECORD_WALK);
     EXPECT_EQ(measures.GetCount(), 0);

@@ -303,6 +303,9 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
         outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe"});  // names need not be UTF-8
         outcome.warnings.push_back("warned about " + input.path);
         if (input.path == "f") outcome.errors.push_back("failed");
+        if (input.path == "c")
+            outcome.fix =
+                FixOutcome{"c.fixed", {{7, "7a", 2, "Alto", 12}}, {{{8, "8", 1, "S", 3}, "no note"}}, ""};
         return outcome;
     };
     std::vector<FileOutcome> delivered;

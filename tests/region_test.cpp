@@ -82,7 +82,7 @@ TEST_F(RegionTest, ApplyRegionReplacesTheCellsAndEmptyRangesGiveNone) {
         FCMusicRegion region;
         const char* cells;
     };
-    const Case cases[] = {{Region(0, 0, 0, 0), "0/0 "},  // no selection: slot 0 is no staff
+    const Case cases[] = {{Region(0, 0, 0, 0), ""},  // no selection: measure 0 is not in the document
                           {Region(5, 4, 1, 3), ""},
                           {Region(2, 2, 3, 1), ""},
                           {Region(2, 2, 2, 3), "2/2 2/7 "}};

@@ -86,9 +86,8 @@ int __FCBrowserRegionBase::ForEachInRegion(FCIteratorHandler* handler, FCMusicRe
                  FX_SlotToInst(region->_startSlot, region->_startSlotContext, FINALE_FRAMEWORK_VERSION);
              staff <= FX_SlotToInst(region->_endSlot, region->_endSlotContext, FINALE_FRAMEWORK_VERSION);
              ++staff) {
-            auto* cell = new FCCell(measure, staff);
-            const bool goOn = RegionIterateCellHandler(cell, handler, region);
-            delete cell;
+            FCCell cell(measure, staff);
+            const bool goOn = RegionIterateCellHandler(&cell, handler, region);
             if (!goOn) return count;
             ++count;
         }

@@ -1,5 +1,8 @@
 #include "finaleframework/collections/fccollection.h"
 
+#include <memory>
+#include <new>
+
 bool FCIteratorHandler::Iterate(__FCBase*) { return true; }
 bool FCIteratorHandler::IterateIndex(__FCBase*, int) { return true; }
 bool FCIteratorHandler::Match(__FCBase*) { return false; }
@@ -21,9 +24,14 @@ __FCBase* __FCCollection::GetItemAt(int index) const {
 }
 
 int __FCCollection::Add(__FCBase* element) {
-    _RequireElement(1);
+    if (!_RequireElement(1)) throw std::bad_alloc();
     _elements[_elementCount] = element;
     return ++_elementCount;
+}
+
+int __FCCollection::_AddWalked(__FCBase* element) {
+    if (_elementCount >= 10 && _elementCount >= _capacity) _RequireElement(_elementCount);
+    return Add(element);
 }
 
 bool __FCCollection::DeleteItemAt(int index) {
@@ -94,16 +102,21 @@ void __FCCollection::Sort(FCIteratorHandler* handler) {
     }
 }
 
-void __FCCollection::_RequireElement(int additional) {
-    if (additional <= 0) return;
+bool __FCCollection::_RequireElement(int additional) {
+    if (additional <= 0) return true;
+    // The count asked for may come from the host: it is checked, and the memory for it
+    // may be refused without an exception.
+    if (additional > INT32_MAX - 10 - _elementCount) return false;
     const int needed = _elementCount + additional;
-    if (_capacity >= needed) return;
+    if (_capacity >= needed) return true;
     const int capacity = (needed + 10) / 10 * 10;
-    auto** elements = new __FCBase*[capacity]();
+    auto** elements = new (std::nothrow) __FCBase*[capacity]();
+    if (!elements) return false;
     for (int i = 0; i < _elementCount; ++i) elements[i] = _elements[i];
     delete[] _elements;
     _elements = elements;
     _capacity = capacity;
+    return true;
 }
 
 void __FCCollection::_FreeElements() {
@@ -116,23 +129,22 @@ void __FCCollection::_FreeElements() {
 
 void __FCCollectionData::LoadAll(uint32_t version) {
     _Clear();
-    __FCBaseData* prototype = CreateElement(version);
+    // The prototype is held so that it goes however the walk ends.
+    std::unique_ptr<__FCBaseData> prototype(CreateElement(version));
     prototype->_customTag = _customTag;
     // A key field steps through at most 65536 values: a host that answers beyond that
     // is going round in circles.
     if (prototype->LoadFirst()) {
-        do Add(prototype->CreateClone());
+        do _AddWalked(prototype->CreateClone());
         while (_elementCount < FC_MAX_RECORD_WALK && prototype->LoadNext());
     }
-    delete prototype;
 }
 
 void __FCCollectionInciOther::LoadAllForItem(uint16_t itemNo, uint32_t version) {
     _Clear();
-    auto* prototype = static_cast<__FCInciOther*>(CreateElement(version));
+    std::unique_ptr<__FCInciOther> prototype(static_cast<__FCInciOther*>(CreateElement(version)));
     prototype->_customTag = _customTag;
     for (int incident = 0; incident <= INT16_MAX && prototype->Load(itemNo, static_cast<int16_t>(incident));
          ++incident)
-        Add(prototype->CreateClone());
-    delete prototype;
+        _AddWalked(prototype->CreateClone());
 }

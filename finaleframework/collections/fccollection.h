@@ -61,7 +61,12 @@ public:
     uint32_t GetReshapeCount() const { return _reshapes; }
 
 protected:
-    void _RequireElement(int additional);
+    // Makes room for additional more elements; false (nothing changed) when the memory
+    // cannot be had.
+    bool _RequireElement(int additional);
+    // Adds a record found by a walk over the host's records: room is made by doubling, so
+    // that a walk the host makes long stays linear. Returns the new count.
+    int _AddWalked(__FCBase* element);
     // Destroys every element; the caller resets the count.
     void _FreeElements();
     // Destroys every element and empties the collection.
@@ -79,6 +84,7 @@ protected:
 // A collection filled from the host through a prototype element of its class.
 class __FCCollectionData : public __FCCollection {
 public:
+    const char* ClassName() override { return "__FCCollectionData"; }
     // A new, empty element of the collection's class; the caller owns it.
     virtual __FCBaseData* CreateElement(uint32_t version) = 0;
     // Replaces the contents with every record of the element class, in the host's order.
@@ -89,6 +95,7 @@ public:
 
 class __FCCollectionInciOther : public __FCCollectionData {
 public:
+    const char* ClassName() override { return "__FCCollectionInciOther"; }
     // Replaces the contents with incidents 0, 1, ... of the item, up to the first gap.
     virtual void LoadAllForItem(uint16_t itemNo, uint32_t version);
 };
@@ -96,6 +103,7 @@ public:
 // The detail records of one note entry.
 class __FCCollectionEntryDetail : public __FCCollectionData {
 public:
+    const char* ClassName() override { return "__FCCollectionEntryDetail"; }
     void LoadAll(uint32_t version) override;
     // Deletes the record from the document and the element; whether elements remain.
     bool DestroyItemAt(int index);

@@ -69,13 +69,43 @@ bool FCMusicRegion::IsPartial() { return _startPos != 0 || _endPos != 0x7FFFFFFF
 
 bool FCMusicRegion::IsCurrentDocument() { return _documentID == CurrentDocument(); }
 
+namespace {
+
+// The measures and slots of a region that lie in the document, as the host reports the
+// whole document's extent: a selection handed over by the host may reach far beyond it.
+struct CellRange {
+    int32_t firstMeasure, lastMeasure, firstSlot, lastSlot;
+    int64_t Count() const {
+        if (lastMeasure < firstMeasure || lastSlot < firstSlot) return 0;
+        return int64_t{lastMeasure - firstMeasure + 1} * (lastSlot - firstSlot + 1);
+    }
+};
+
+CellRange RangeInDocument(const FCMusicRegion& region) {
+    FCMusicRegion document;
+    document.SetFullDocument();
+    return {std::max<int32_t>(region._startMeasure, document._startMeasure),
+            std::min<int32_t>(region._endMeasure, document._endMeasure),
+            std::max<int32_t>(region._startSlot, document._startSlot),
+            std::min<int32_t>(region._endSlot, document._endSlot)};
+}
+
+}  // namespace
+
 void FCCells::ApplyRegion(FCMusicRegion* region) {
     _Clear();
     if (!region) return;
+    const CellRange range = RangeInDocument(*region);
+    const int64_t count = range.Count();
+    // A document the host reports as larger than any score gives no cells at all rather
+    // than a scan that cannot end, and so does a reservation the memory cannot hold.
+    if (count == 0 || count > FC_MAX_REGION_CELLS || !_RequireElement(static_cast<int>(count))) return;
     // Every slot is turned into its staff with the start slot's context.
-    for (int32_t measure = region->_startMeasure; measure <= region->_endMeasure; ++measure)
-        for (int slot = region->_startSlot; slot <= region->_endSlot; ++slot)
-            Add(new FCCell(measure, StaffOfSlot(static_cast<int16_t>(slot), region->_startSlotContext)));
+    for (int32_t measure = range.firstMeasure; measure <= range.lastMeasure; ++measure)
+        for (int32_t slot = range.firstSlot; slot <= range.lastSlot; ++slot) {
+            const int16_t staff = StaffOfSlot(static_cast<int16_t>(slot), region->_startSlotContext);
+            Add(new FCCell(measure, staff));
+        }
 }
 
 namespace {

@@ -45,10 +45,15 @@ public:
     int32_t _staff;  // the staff number, not its slot
 };
 
+// The most cells a region expands into: 32767 measures of 32 staves, far beyond any score.
+constexpr int64_t FC_MAX_REGION_CELLS = 0x100000;
+
 class FCCells : public __FCCollection {
 public:
     const char* ClassName() override { return "FCCells"; }
-    // Replaces the contents with the region's cells, measure by measure, top slot first.
+    // Replaces the contents with the cells of the region that lie in the document (as
+    // the host reports its extent), measure by measure, top slot first; none for a
+    // region of more than FC_MAX_REGION_CELLS cells there.
     void ApplyRegion(FCMusicRegion* region);
     // Walks the cells of one measure (or staff); the number of true answers.
     int ForEachAtMeasure(int measure, FCIteratorHandler* handler);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "finalepdk/fxrecords.h"
 
@@ -74,7 +75,7 @@ protected:
         if (_HasField(offset, sizeof(T))) std::memcpy(static_cast<uint8_t*>(_dataBlock) + offset, &value, sizeof(T));
     }
     bool _HasField(int offset, size_t width) const {
-        return _dataBlock && offset >= 0 && static_cast<size_t>(offset) + width <= _blockSize;
+        return offset >= 0 && static_cast<size_t>(offset) + width <= _BlockSize();
     }
     // The address of a field inside the block, or null when it does not fit.
     uint8_t* _FieldAddress(int offset, size_t width) {
@@ -83,14 +84,22 @@ protected:
     // Records the block the object now holds and its capacity.
     void* _SetBlock(void* block, uint32_t size) {
         _dataBlock = block;
+        _sizedBlock = block;
         _blockSize = block ? size : 0;
         return block;
     }
-    // Dynamic-size storage: a new owned block of size bytes.
-    void* _AllocateBlock(uint32_t size) { return _SetBlock(new uint8_t[size](), size); }
-    // The size of the record stored under the key, as the host reports it; 0 when none.
-    uint32_t _StoredSize();
-    uint32_t _BlockSize() const { return _blockSize; }
+    // Dynamic-size storage: a new owned block of size bytes; null (no block) when the
+    // memory cannot be had, since the size comes from the host.
+    void* _AllocateBlock(uint32_t size) { return _SetBlock(new (std::nothrow) uint8_t[size](), size); }
+    // The size of the record stored under the key, as the host reports it; 0 when none,
+    // or when it is above ceiling, the most bytes the class believes for its kind.
+    uint32_t _StoredSize(uint32_t ceiling);
+    // The capacity of the held block as recorded; 0 for a block the class set itself.
+    uint32_t _BlockSize() const { return _dataBlock && _dataBlock == _sizedBlock ? _blockSize : 0; }
+    // The capacity of the held block. A class written without the record templates sets
+    // its block itself: that block holds DataSize() bytes (fixed size) or the bytes it
+    // holds (dynamic size, as the base clone makes it).
+    uint32_t _Capacity();
 
     void* _dataBlock = nullptr;
     int32_t _loadedSize = 0;
@@ -98,6 +107,7 @@ protected:
     RecordKey _recordKey{};
 
 private:
+    void* _sizedBlock = nullptr;  // the block whose capacity _blockSize records
     uint32_t _blockSize = 0;
 };
 
@@ -131,9 +141,15 @@ protected:
     uint8_t _storage[Size] = {};
 };
 
+// The most bytes believed for a record whose length varies, unless its class states less:
+// a text of a staff name or an expression is a few hundred bytes; a host that reports
+// more than a mebibyte is not believed, and the record reads as absent.
+constexpr uint32_t FC_MAX_DYNAMIC_RECORD = 0x100000;
+
 // The boilerplate of a record class whose length varies: its size is asked of the host
-// for the current key, and its bytes live in a block the object owns, fresh at each load.
-template <class Base>
+// for the current key, believed up to MaxSize, and its bytes live in a block the object
+// owns, fresh at each load.
+template <class Base, uint32_t MaxSize = FC_MAX_DYNAMIC_RECORD>
 class FCDynamicRecord : public Base {
 public:
     using Base::Base;
@@ -142,7 +158,9 @@ public:
         this->_dataBlock = nullptr;
     }
 
-    uint32_t DataSize() override { return this->_StoredSize(); }
+    static constexpr uint32_t MAX_SIZE = MaxSize;
+
+    uint32_t DataSize() override { return this->_StoredSize(MaxSize); }
     void* Allocate() override { return this->_AllocateBlock(DataSize()); }
     void Deallocate() override { delete[] static_cast<uint8_t*>(this->_dataBlock); }
     bool IsDynamicSize() override { return true; }

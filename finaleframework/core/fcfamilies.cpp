@@ -20,7 +20,7 @@ bool __FCNoInciOther::SaveAs(uint16_t itemNo) {
 bool __FCNoInciOther::SaveNew() {
     if (_loadedSize <= 0) return false;
     WriteKeyField<uint16_t>(_recordKey, 0, 0xFFFF);
-    const uint32_t size = std::min(DataSize(), _BlockSize());
+    const uint32_t size = std::min(DataSize(), _Capacity());
     return FX_CreateEData(Tag(), &_recordKey, _dataBlock, size, _versionValue) & 0xFFFF;
 }
 
@@ -45,8 +45,11 @@ bool __FCCellDetail::LoadFirst() {
     return LoadDataBlock();
 }
 
+// The walk ends at the last incident a key can hold rather than wrapping round to the
+// negative ones, however many the host answers for.
 bool __FCCellDetail::LoadNext() {
     const int16_t incident = ReadKeyField<int16_t>(_recordKey, 4);
+    if (incident == INT16_MAX) return false;
     WriteKeyField<int16_t>(_recordKey, 4, static_cast<int16_t>(incident + 1));
     if (LoadDataBlock()) return true;
     WriteKeyField<int16_t>(_recordKey, 4, incident);

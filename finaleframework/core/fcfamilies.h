@@ -16,6 +16,7 @@ public:
 class __FCNoInciOther : public __FCOther {
 public:
     using __FCOther::__FCOther;
+    const char* ClassName() override { return "__FCNoInciOther"; }
     // Loads item number 1, the first of the walk.
     bool LoadFirst() override;
     virtual bool Load(uint16_t itemNo);

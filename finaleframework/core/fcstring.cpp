@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "finalepdk/finalepdk.h"
 
@@ -171,15 +172,13 @@ FCStrings* FCString::CreateEnigmaComponents() {
 }
 
 FCFontInfo* FCString::CreateLastFontInfo() {
-    auto* info = new FCFontInfo;
-    FCStrings* commands = CreateEnigmaStrings();
+    // Held so that they go however the host's answer about a font number ends.
+    std::unique_ptr<FCFontInfo> info(new FCFontInfo);
+    std::unique_ptr<FCStrings> commands(CreateEnigmaStrings());
     for (int c = 0; c < commands->GetCount(); ++c) {
         auto* command = static_cast<FCString*>(commands->GetItemAt(c));
-        FCStrings* parts = command->CreateEnigmaComponents();
-        if (!parts || parts->GetCount() < 2) {
-            delete parts;
-            continue;
-        }
+        std::unique_ptr<FCStrings> parts(command->CreateEnigmaComponents());
+        if (!parts || parts->GetCount() < 2) continue;
         auto* name = static_cast<FCString*>(parts->GetItemAt(0));
         auto* argument = static_cast<FCString*>(parts->GetItemAt(1));
         if (name->Equals("fontMus") || name->Equals("fontTxt") || name->Equals("font")) {
@@ -199,8 +198,6 @@ FCFontInfo* FCString::CreateLastFontInfo() {
         } else if (name->Equals("size")) {
             info->_fontSize = static_cast<int16_t>(argument->GetInt(0));
         }
-        delete parts;
     }
-    delete commands;
-    return info;
+    return info.release();
 }

@@ -1,5 +1,6 @@
 #include "finaleframework/core/fctext.h"
 
+#include <memory>
 #include <string>
 
 #include "finalepdk/finalepdk.h"
@@ -31,13 +32,13 @@ void FCRawText::SetText(FCString* text) {
 }
 
 FCString* FCRawText::CreateString() {
-    auto* string = new FCString;
-    if (!_dataBlock || DataSize() == 0) return string;
+    std::unique_ptr<FCString> string(new FCString);
+    if (!_dataBlock || DataSize() == 0) return string.release();
     // The host's bytes need not end in a zero: the block's end ends the text.
     const auto* bytes = static_cast<const char*>(_dataBlock);
     const size_t length = strnlen(bytes, _BlockSize());
     string->SetCString(std::string(bytes, length).c_str());
-    return string;
+    return string.release();
 }
 
 FCString* FCTextBlock::CreateRawTextString(uint32_t rawTextTag) {

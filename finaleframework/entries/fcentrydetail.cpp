@@ -1,5 +1,7 @@
 #include "finaleframework/entries/fcentrydetail.h"
 
+#include <memory>
+
 #include "finaleframework/collections/fccollection.h"
 #include "finaleframework/entries/fcnoteentry.h"
 #include "finalepdk/finalepdk.h"
@@ -25,7 +27,7 @@ void TakeKey(RecordKey& target, const RecordKey& source) {
 
 bool __FCEntryDetail::_EnsureBlock() {
     if (!_dataBlock) _dataBlock = Allocate();
-    return _dataBlock != nullptr && _BlockSize() > 0;
+    return _dataBlock != nullptr && _Capacity() > 0;
 }
 
 bool __FCEntryDetail::Load(int32_t entryNumber, int16_t incident) {
@@ -65,7 +67,7 @@ void __FCEntryDetail::_SetEntryFlag(FCNoteEntry* entry, bool on) {
 bool __FCEntryDetail::SaveNew() {
     if (!_noteEntry || !_EnsureBlock()) return false;
     RecordKey key = DetailKey(GetEntryNumber(), -1);
-    const uint32_t size = std::min(DataSize(), _BlockSize());
+    const uint32_t size = std::min(DataSize(), _Capacity());
     if (!Succeeded(FX_CreateEData(Tag(), &key, _dataBlock, size, FINALE_FRAMEWORK_VERSION))) return false;
     TakeKey(_recordKey, key);
     _SetEntryFlag(_noteEntry, true);
@@ -101,7 +103,7 @@ bool __FCEntryDetailNoteID::SaveAt(FCNote* note) {
     const int16_t incident = _ScanForNoteID(note);
     RecordKey key = DetailKey(note->_GetEntryNumber(), incident);
     _SetNoteID(note->GetNoteID());
-    const uint32_t size = std::min(DataSize(), _BlockSize());
+    const uint32_t size = std::min(DataSize(), _Capacity());
     const int16_t result = incident == -1
                                ? FX_CreateEData(Tag(), &key, _dataBlock, size, FINALE_FRAMEWORK_VERSION)
                                : FX_SaveEData(Tag(), &key, _dataBlock, size, FINALE_FRAMEWORK_VERSION);
@@ -124,7 +126,7 @@ bool __FCEntryDetailNoteID::EraseAt(FCNote* note) {
 void __FCCollectionEntryDetail::LoadAll(uint32_t version) {
     if (!_noteEntry) return;
     _Clear();
-    auto* prototype = static_cast<__FCEntryDetail*>(CreateElement(version));
+    std::unique_ptr<__FCEntryDetail> prototype(static_cast<__FCEntryDetail*>(CreateElement(version)));
     prototype->SetNoteEntry(_noteEntry);
     prototype->_customTag = _customTag;
     prototype->_SetEntryNumber(_noteEntry->GetEntryNumber());
@@ -132,10 +134,9 @@ void __FCCollectionEntryDetail::LoadAll(uint32_t version) {
         do {
             auto* element = static_cast<__FCEntryDetail*>(prototype->CreateClone());
             if (element) element->SetNoteEntry(_noteEntry);
-            Add(element);
+            _AddWalked(element);
         } while (_elementCount < FC_MAX_RECORD_WALK && prototype->LoadNext());
     }
-    delete prototype;
 }
 
 // The removed element is destroyed: once its record is gone from the document nothing

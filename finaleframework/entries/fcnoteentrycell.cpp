@@ -1,6 +1,7 @@
 #include "finaleframework/entries/fcnoteentrycell.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "finalepdk/finalepdk.h"
 
@@ -63,7 +64,9 @@ bool FCNoteEntryCell::Load() {
 
 bool __FCNoteEntryCollection::_IsLayerShown(int16_t layer) { return (FX_GetShowLayer(layer, V) & 0xFFFF) != 0; }
 
+// A frame that could never be freed is not loaded at all: it would stay in the host.
 EXTGF2005a* __FCNoteEntryCollection::_LoadFrame(int16_t staff, int measure, int16_t layer, int16_t loadFlag) {
+    if (!HostCanFreeFrames()) return nullptr;
     const int16_t slot = FX_InstToSlot(staff, 0, V);
     return FX_LoadTGF(0, slot, static_cast<int16_t>(measure), layer, loadFlag, V);
 }
@@ -120,7 +123,8 @@ __FCBase* FCBrowserNoteEntries::FindFirst(FCIteratorHandler*) { return nullptr; 
 
 bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHandler* handler, FCMusicRegion* region) {
     if (!cell || !handler) return true;
-    auto* entries = new FCNoteEntryCell(cell->_measure, cell->_staff);
+    // Held so that its frames go back to the host however the handler ends.
+    std::unique_ptr<FCNoteEntryCell> entries(new FCNoteEntryCell(cell->_measure, cell->_staff));
     entries->Load();
     bool result = true;
     for (int i = 0; result && i < entries->GetCount(); ++i) {
@@ -130,6 +134,5 @@ bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHand
         entry->_PackEXENTRYNotes();
     }
     if (handler->_saveFlag) entries->Save();
-    delete entries;
     return result;
 }

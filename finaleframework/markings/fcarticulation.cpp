@@ -1,14 +1,15 @@
 #include "finaleframework/markings/fcarticulation.h"
 
 #include <cstring>
+#include <memory>
 
 #include "finaleframework/entries/fcnoteentry.h"
 #include "finalepdk/finalepdk.h"
 
 FCArticulationDef* FCArticulation::CreateArticulationDef() {
-    auto* definition = new FCArticulationDef(FINALE_FRAMEWORK_VERSION);
+    std::unique_ptr<FCArticulationDef> definition(new FCArticulationDef(FINALE_FRAMEWORK_VERSION));
     definition->Load(static_cast<uint16_t>(GetID()));
-    return definition;
+    return definition.release();
 }
 
 void FCArticulation::_SetEntryFlag(FCNoteEntry* entry, bool on) {

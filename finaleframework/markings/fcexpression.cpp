@@ -1,5 +1,7 @@
 #include "finaleframework/markings/fcexpression.h"
 
+#include <memory>
+
 #include "finaleframework/collections/fcregion.h"
 #include "finaleframework/core/fcstring.h"
 #include "finaleframework/core/fctext.h"
@@ -31,19 +33,18 @@ bool FCExpression::IsVisibleOnStaff(int16_t staff, FCStaffListElement::STAFFLIST
 
 FCTextExpressionDef* FCExpression::CreateTextExpressionDef() {
     if (!IsTextExpression()) return nullptr;
-    auto* definition = new FCTextExpressionDef(FINALE_FRAMEWORK_VERSION);
+    std::unique_ptr<FCTextExpressionDef> definition(new FCTextExpressionDef(FINALE_FRAMEWORK_VERSION));
     definition->Load(GetDefinitionID());
-    return definition;
+    return definition.release();
 }
 
 void FCExpressions::LoadAllInCell(FCCell* cell, FCStaffListElement::STAFFLIST_MODES mode, uint32_t version) {
     _Clear();
-    auto* prototype = static_cast<FCExpression*>(CreateElement(version));
+    std::unique_ptr<FCExpression> prototype(static_cast<FCExpression*>(CreateElement(version)));
     prototype->_customTag = _customTag;
     const auto measure = static_cast<uint16_t>(cell->_measure);
     const auto staff = static_cast<int16_t>(cell->_staff);
     for (int incident = 0; incident <= INT16_MAX && prototype->Load(measure, static_cast<int16_t>(incident));
          ++incident)
-        if (prototype->IsVisibleOnStaff(staff, mode)) Add(prototype->CreateClone());
-    delete prototype;
+        if (prototype->IsVisibleOnStaff(staff, mode)) _AddWalked(prototype->CreateClone());
 }

@@ -9,7 +9,8 @@ class FCCell;
 class FCString;
 
 // A text expression definition; its record's length varies, so it lives in an owned block.
-class FCTextExpressionDef : public FCDynamicRecord<__FCNoInciOther> {
+// Its text lives elsewhere (a text block): a definition above 64 KiB is not believed.
+class FCTextExpressionDef : public FCDynamicRecord<__FCNoInciOther, 0x10000> {
 public:
     using FCDynamicRecord::FCDynamicRecord;
     const char* ClassName() override { return "FCTextExpressionDef"; }

@@ -1,5 +1,7 @@
 #include "finaleframework/score/fcmeasure.h"
 
+#include <memory>
+
 #include "finaleframework/collections/fcregion.h"
 #include "finaleframework/score/fcstaff.h"
 #include "finalepdk/finalepdk.h"
@@ -112,8 +114,7 @@ __FCBaseData* FCMeasures::CreateElement(uint32_t version) { return new FCMeasure
 void FCMeasures::LoadRegion(FCMusicRegion* region, uint32_t version) {
     _Clear();
     if (!region) return;
-    auto* prototype = static_cast<FCMeasure*>(CreateElement(version));
+    std::unique_ptr<FCMeasure> prototype(static_cast<FCMeasure*>(CreateElement(version)));
     for (int32_t measure = region->_startMeasure; measure <= region->_endMeasure; ++measure)
         if (prototype->Load(static_cast<uint16_t>(measure))) Add(prototype->CreateClone());
-    delete prototype;
 }

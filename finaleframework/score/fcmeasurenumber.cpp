@@ -74,8 +74,10 @@ int FCMeasureNumberRegions::CalcMeasureNumber(int measure, char* text) {
     for (int i = 0; i < GetCount(); ++i) {
         auto* region = static_cast<FCMeasureNumberRegion*>(GetItemAt(i));
         if (!region || !region->ContainsMeasure(static_cast<int16_t>(measure))) continue;
-        const int number = region->GetStartNumber() + (measure - region->GetStartMeasure());
-        snprintf(text, TEXT_CAPACITY, "%s%d%s", region->GetPrefixText().c_str(), number,
+        // A measure near the limits of an int takes the number past them: counted wider.
+        const long long number =
+            region->GetStartNumber() + (static_cast<long long>(measure) - region->GetStartMeasure());
+        snprintf(text, TEXT_CAPACITY, "%s%lld%s", region->GetPrefixText().c_str(), number,
                  region->GetSuffixText().c_str());
         return i;
     }

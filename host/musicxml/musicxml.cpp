@@ -73,6 +73,7 @@ MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& o
                        ": " + parse.description();
         return result;
     }
+    if (options.sourceMap) options.sourceMap->offsetsHold = parse.encoding == pugi::encoding_utf8;
     pugi::xml_node root = parsed->document_element();
     if (strcmp(root.name(), "score-partwise") != 0 && strcmp(root.name(), "score-timewise") != 0) {
         result.error = "not MusicXML: the document is <" + std::string(root.name()) +
@@ -185,6 +186,12 @@ bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, st
 }
 
 }  // namespace
+
+bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
+                      std::string& error) {
+    bytes.clear();
+    return ReadFileBytes(path, limits.maxFileBytes, bytes, error);
+}
 
 MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                   const MusicXmlOptions& options) {

@@ -8,6 +8,7 @@
 
 #include "host/document.h"
 #include "host/musicxml/score_positions.h"
+#include "host/musicxml/source_map.h"
 
 // The music fonts whose fermata glyphs the plug-in knows; fermatas are drawn in one of them.
 extern const char* const MusicXmlMusicFonts[6];
@@ -30,6 +31,7 @@ struct MusicXmlLimits {
 struct MusicXmlOptions {
     std::string musicFont = "Maestro";
     MusicXmlLimits limits;
+    MusicXmlSourceMap* sourceMap = nullptr;  // when set, filled with where the music stands
     // A score whose XML is larger gives its tree back measure by measure as it is read, so
     // that the document built from it takes no memory beyond the parse's; a smaller one is
     // not worth the time.
@@ -44,6 +46,9 @@ struct MusicXmlImport {
     ScorePositions positions;           // where each staff's music of each measure stands
 };
 
+// Reads a file's bytes, within the limit on its size; false with a one-line reason.
+bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
+                      std::string& error);
 // "" when the path names a regular file or nothing at all; else the one-line reason it is
 // not read (a FIFO, a device, a socket, a folder), found without opening it.
 std::string NonRegularFileError(const std::string& path);

@@ -93,6 +93,12 @@ std::string TextFontFor(pugi::xml_node words) {
 PartReader::PartReader(ImportContext& context, const ScorePart& part)
     : _context(context), _part(part), _voices(part.staves), _entriesInLayer(part.staves) {}
 
+int32_t PartReader::Units(double quarters) {
+    return static_cast<int32_t>(std::lround(quarters * kUnitsPerQuarter));
+}
+
+int16_t PartReader::LastStaff() const { return static_cast<int16_t>(_part.firstStaff + _part.staves - 1); }
+
 std::string PartReader::Where() const {
     return "measure " + std::to_string(_measure) + " of part " +
            Quoted(_part.name.empty() ? _part.id : _part.name);
@@ -101,6 +107,7 @@ std::string PartReader::Where() const {
 void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
     _measure = measure;
     _cursor = 0;
+    _reached = 0;
     _pending.clear();
     _chordTarget = -1;
     for (auto& layers : _entriesInLayer) layers.assign(kLayers, 0);
@@ -122,7 +129,10 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
         } else if (strcmp(name, "barline") == 0) {
             ReadBarline(child);
         }
+        _reached = std::max(_reached, _cursor);
     }
+    if (MusicXmlSourceMap* map = _context.Options().sourceMap)
+        map->measures.push_back({_measure, _part.firstStaff, LastStaff(), Units(_reached)});
     Flush();
 }
 
@@ -201,11 +211,21 @@ void PartReader::ReadNote(pugi::xml_node note) {
         PendingEntry entry{
             static_cast<int16_t>(_part.firstStaff + staffIndex),
             layer,
-            static_cast<int32_t>(std::lround(_cursor * kUnitsPerQuarter)),
+            Units(_cursor),
             static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter))),
+            {},
             {},
             {}};
         if (!isRest) entry.displacements.push_back(displacement);
+        entry.source = {_measure,
+                        entry.staff,
+                        layer,
+                        entry.position,
+                        Units(_cursor + quarters),
+                        isGrace,
+                        isRest,
+                        static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
+                        ""};
         if (parts.notations) ReadMarks(note, entry);
         _pending.push_back(std::move(entry));
         _chordTarget = static_cast<int>(_pending.size()) - 1;
@@ -226,6 +246,7 @@ void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
         for (pugi::xml_node child : notations.children()) {
             if (strcmp(child.name(), "fermata") == 0) {
                 add(FermataGlyph(child));
+                entry.source.fermatas += static_cast<char>(FermataGlyph(child));
             } else if (strcmp(child.name(), "articulations") == 0) {
                 for (pugi::xml_node mark : child.children())
                     if (mark.type() == pugi::node_element) add(GlyphOfMark(mark.name()));
@@ -268,6 +289,14 @@ void PartReader::ReadBarline(pugi::xml_node barline) {
             _context.TextDefinition("^fontMus(" + _context.Options().musicFont + ")" + glyph);
         for (int staff = 0; staff < _part.staves; ++staff)
             _context.AddExpression(_measure, static_cast<int16_t>(_part.firstStaff + staff), definition);
+        if (MusicXmlSourceMap* map = _context.Options().sourceMap) {
+            const std::string location = barline.attribute("location").value();
+            const BarlineAt at = location == "left"     ? BarlineAt::Start
+                                 : location == "middle" ? BarlineAt::Middle
+                                                        : BarlineAt::End;
+            map->barlineFermatas.push_back(
+                {_measure, _part.firstStaff, LastStaff(), at, Units(_cursor), glyph[0]});
+        }
     }
 }
 
@@ -284,6 +313,7 @@ void PartReader::Flush() {
         EXENTRY& entry = document.AddEntry(pending.staff, _measure, pending.layer, pending.position,
                                            pending.duration, pending.displacements);
         for (int16_t definition : pending.articulations) document.AddArticulation(entry, definition);
+        if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(pending.source);
     }
     _pending.clear();
 }

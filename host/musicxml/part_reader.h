@@ -24,6 +24,7 @@ private:
         int16_t duration;
         std::vector<int16_t> displacements;
         std::vector<int16_t> articulations;
+        SourceEntry source;  // where it stands in the score, for a source map
     };
 
     void ReadAttributes(pugi::xml_node attributes);
@@ -41,11 +42,15 @@ private:
     double QuartersOf(pugi::xml_node element) const { return QuartersIn(element.child("duration")); }
     double QuartersIn(pugi::xml_node duration) const;
     std::string Where() const;
+    // A position in quarter notes as the host counts it within a measure.
+    static int32_t Units(double quarters);
+    int16_t LastStaff() const;
 
     ImportContext& _context;
     const ScorePart& _part;
     double _divisions = 1;
-    double _cursor = 0;  // in quarter notes from the start of the measure
+    double _cursor = 0;   // in quarter notes from the start of the measure
+    double _reached = 0;  // the furthest the cursor went in this measure
     int16_t _measure = 0;
     std::vector<std::vector<std::string>>
         _voices;  // per staff of the part, in order of first use in the measure

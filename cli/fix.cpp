@@ -1,0 +1,224 @@
+#include "cli/fix.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "host/musicxml/fermata_markup.h"
+#include "host/musicxml/fermata_placement.h"
+#include "host/musicxml/mxl.h"
+#include "host/musicxml/mxl_rewrite.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Resolved(const std::string& path) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    return (error ? fs::path(path).lexically_normal() : resolved).string();
+}
+
+// The staves the check compared: those of the selection, or all of them.
+std::set<int16_t> StavesCompared(const HostDocument& document) {
+    const EREGION& selection = document.selection;
+    int first = 1, last = document.StaffCount();
+    if (selection.startMeasure != 0 || selection.endMeasure != 0) {
+        first = selection.startSlot;
+        last = selection.endSlot;
+    }
+    std::set<int16_t> staves;
+    for (int slot = first; slot <= last; ++slot)
+        staves.insert(document.SlotToStaff(static_cast<int16_t>(slot)));
+    return staves;
+}
+
+std::pair<int, int> CellOf(const Finding& finding) { return {finding.measure, finding.staff}; }
+
+// Writes the bytes under a temporary name beside the path, then renames it into place, so
+// that a failed write (a full disk, a folder that refuses) leaves no partial file behind.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+    static std::atomic<unsigned> serial{0};
+    const fs::path target(path);
+    std::error_code made;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), made);
+    const fs::path temporary =
+        target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
+                                std::to_string(serial++) + ".tmp");
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = strerror(errno);
+        return false;
+    }
+    int failure = 0;
+    for (size_t written = 0; written < bytes.size() && failure == 0;) {
+        const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
+        if (got > 0)
+            written += static_cast<size_t>(got);
+        else if (got == 0)
+            failure = ENOSPC;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    // A full disk may show only when the file is closed.
+    if (close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        error = strerror(failure);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CorrectedCopyPath(const Input& input, const std::string& outputDir) {
+    const fs::path source(input.path);
+    const std::string name = source.stem().string() + ".fixed" + source.extension().string();
+    if (outputDir.empty()) return (source.parent_path() / name).string();
+    const fs::path relative(input.relative.empty() ? source.filename().string() : input.relative);
+    return (fs::path(outputDir) / relative.parent_path() / name).string();
+}
+
+ScoreFixer::ScoreFixer(const std::string& outputDir, const MusicXmlOptions& import,
+                       const std::vector<Input>& inputs, DocumentCheck check)
+    : _outputDir(outputDir), _import(import), _check(std::move(check)) {
+    _import.sourceMap = nullptr;
+    for (const Input& input : inputs) {
+        if (!input.error.empty()) continue;
+        _inputs.insert(Resolved(input.path));
+        _copyOwners.try_emplace(Resolved(CorrectedCopyPath(input, _outputDir)), input.path);
+    }
+}
+
+bool ScoreFixer::MayWrite(const Input& input, const std::string& copy, std::string& error) const {
+    const std::string resolved = Resolved(copy);
+    if (_inputs.count(resolved)) {
+        error = "the corrected copy " + copy + " would replace a score of this run; it was not written";
+        return false;
+    }
+    auto owner = _copyOwners.find(resolved);
+    if (owner != _copyOwners.end() && owner->second != input.path) {
+        error =
+            "the corrected copy " + copy + " would replace that of " + owner->second + "; it was not written";
+        return false;
+    }
+    return true;
+}
+
+// The score with a fermata written in for each finding that can be placed; the others are
+// kept in `unplaced` with the reason. For an archive only the score's entry changes.
+bool ScoreFixer::Correct(const std::string& bytes, const MusicXmlSourceMap& map, const HostDocument& document,
+                         const std::vector<Finding>& findings, std::string& corrected,
+                         std::map<std::pair<int, int>, std::string>& unplaced, std::string& error) const {
+    if (!map.offsetsHold) {
+        error = "cannot correct the score: its text is not stored as UTF-8";
+        return false;
+    }
+    const bool archive = LooksLikeZip(bytes);
+    std::string score, entry;
+    if (archive && !ExtractMxlScore(bytes, _import.limits, score, entry, error)) return false;
+    const std::string& text = archive ? score : bytes;
+
+    const FermataPlacer placer(map);
+    const std::set<int16_t> staves = StavesCompared(document);
+    std::vector<TextInsertion> insertions;
+    for (const Finding& finding : findings) {
+        const FermataPlacement placement =
+            placer.Place(static_cast<int16_t>(finding.measure), static_cast<int16_t>(finding.staff), staves);
+        if (!placement.placed) {
+            unplaced[CellOf(finding)] = placement.reason;
+            continue;
+        }
+        if (std::optional<TextInsertion> insertion =
+                FermataInsertion(text, placement.noteAt, placement.glyph))
+            insertions.push_back(std::move(*insertion));
+        else
+            unplaced[CellOf(finding)] = "the markup of the note sounding there could not be read";
+    }
+    if (!archive) {
+        corrected = ApplyInsertions(text, std::move(insertions));
+        return true;
+    }
+    return ReplaceMxlEntry(bytes, entry, ApplyInsertions(text, std::move(insertions)), corrected, error);
+}
+
+// The copy imported and checked as the input was: what it no longer lacks is fixed.
+void ScoreFixer::Recheck(const std::vector<Finding>& findings,
+                         const std::map<std::pair<int, int>, std::string>& unplaced, FixOutcome& fix) const {
+    HostDocument document;
+    const MusicXmlImport imported = ImportMusicXmlFile(fix.copy, document, _import);
+    FileOutcome again;
+    if (imported.ok) _check(document, again);
+    const std::string problem = !imported.ok ? imported.error : again.errors.empty() ? "" : again.errors[0];
+    if (!problem.empty()) {
+        fix.error = "the corrected copy " + fix.copy + " could not be checked: " + problem;
+        for (const Finding& finding : findings)
+            fix.remaining.push_back({finding, "the copy could not be checked"});
+        return;
+    }
+    // Both lists name the input's findings, with the input's lines.
+    std::set<std::pair<int, int>> left;
+    for (const Finding& finding : again.findings) left.insert(CellOf(finding));
+    for (const Finding& finding : findings) {
+        if (!left.count(CellOf(finding))) {
+            fix.fixed.push_back(finding);
+            continue;
+        }
+        auto reason = unplaced.find(CellOf(finding));
+        fix.remaining.push_back({finding, reason != unplaced.end()
+                                              ? reason->second
+                                              : "the corrected copy still has no fermata there"});
+        left.erase(CellOf(finding));
+    }
+    for (const Finding& finding : again.findings)
+        if (left.count(CellOf(finding)))
+            fix.remaining.push_back({finding, "found in the corrected copy only"});
+}
+
+void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
+    std::string bytes, error;
+    if (!ReadMusicXmlFile(input.path, _import.limits, bytes, error)) {
+        outcome.errors.push_back(error);
+        return;
+    }
+    MusicXmlSourceMap map;
+    MusicXmlOptions options = _import;
+    options.sourceMap = &map;
+    HostDocument document;
+    const MusicXmlImport imported = ImportMusicXmlBytes(bytes, input.path, document, options);
+    outcome.warnings = imported.warnings;
+    outcome.entry = imported.positions.Entry();
+    if (!imported.ok) {
+        outcome.errors.push_back(imported.error);
+        return;
+    }
+    _check(document, outcome);
+    for (Finding& finding : outcome.findings)
+        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
+    if (!outcome.errors.empty() || outcome.findings.empty()) return;
+
+    FixOutcome& fix = outcome.fix.emplace();
+    std::map<std::pair<int, int>, std::string> unplaced;
+    std::string corrected, reason;
+    const std::string copy = CorrectedCopyPath(input, _outputDir);
+    bool written = Correct(bytes, map, document, outcome.findings, corrected, unplaced, fix.error) &&
+                   MayWrite(input, copy, fix.error);
+    if (written && !WriteWhole(copy, corrected, reason)) {
+        fix.error = "cannot write the corrected copy " + copy + ": " + reason;
+        written = false;
+    }
+    if (!written) {
+        for (const Finding& finding : outcome.findings)
+            fix.remaining.push_back({finding, "no corrected copy was written"});
+        return;
+    }
+    fix.copy = copy;
+    Recheck(outcome.findings, unplaced, fix);
+}

@@ -1,0 +1,25 @@
+// Writing fermatas into a score's text without writing the document out again: each
+// fermata is inserted at a place found by reading the markup of its <note>, and every other
+// byte stays as it was.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Markup to put into the text before the byte at `at`.
+struct TextInsertion {
+    size_t at = 0;
+    std::string markup;
+};
+
+// Where a fermata of the glyph's type ('U' upright, 'u' inverted) goes in the <note> whose
+// '<' is at `noteAt`: at the end of its first <notations> that has content, else in a new
+// <notations> after the elements that must precede it and before <lyric>, <play> and
+// <listen>. Lines and indentation follow the note's own. Nothing when no <note> can be read
+// there.
+std::optional<TextInsertion> FermataInsertion(const std::string& text, size_t noteAt, char glyph);
+
+// The text with the insertions made (at equal places, in the order given).
+std::string ApplyInsertions(const std::string& text, std::vector<TextInsertion> insertions);
