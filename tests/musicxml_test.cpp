@@ -494,3 +494,21 @@ TEST(MusicxmlImport, WhatIsNotARegularFileIsNeverOpened) {
               "not a regular file (a folder), not read");
     EXPECT_EQ(NonRegularFileError(fifo), "");
 }
+
+// A large score is parsed in its own bytes (forced here): a malformation is still placed in
+// the text as it was read, though the parse overwrote the line breaks that end names.
+TEST(MusicxmlImport, ALargeScoreTellsTheLineOfAMalformationAsRead) {
+    MusicXmlOptions large;
+    large.releaseTreeAbove = 0;
+    const std::string broken = "<score-partwise\n>\n<part-list\n>\n</part-lis>\n";
+    HostDocument document;
+    EXPECT_EQ(ImportMusicXmlBytes(broken, "a.xml", document, large).error,
+              "malformed XML at line 5, column 3: Start-end tags mismatch");
+    EXPECT_EQ(ImportMusicXmlBytes(Zip({{"score.musicxml", broken}}), "a.mxl", document, large).error,
+              "malformed XML in score.musicxml at line 5, column 3: Start-end tags mismatch");
+    const std::string path = ::testing::TempDir() + "holdsync_broken.musicxml";
+    ASSERT_TRUE(WriteFile(path, broken));
+    EXPECT_EQ(ImportMusicXmlFile(path, document, large).error,
+              "malformed XML at line 5, column 3: Start-end tags mismatch");
+    remove(path.c_str());
+}
