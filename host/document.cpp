@@ -250,11 +250,19 @@ int16_t HostDocument::AddStaff(const std::string& fullName, int16_t staffNumber)
 
 EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, int32_t position,
                                 int16_t duration, const std::vector<int16_t>& displacements) {
-    EXENTRY entry{};
+    return AddEntry(staff, measure, layer, position, duration, displacements.data(),
+                    static_cast<int>(displacements.size()));
+}
+
+EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, int32_t position,
+                                int16_t duration, const int16_t* displacements, int count) {
+    if (measure > _measureCount) _measureCount = measure;
+    // Written in place: a score's entries are the bulk of the document.
+    EXENTRY& entry = CellLayerAt(staff, measure, layer).entries.emplace_back();
     entry.entryNumber = NextEntryNumber();
     entry.duration = duration;
     entry.position = position;
-    const int count = std::min<int>(static_cast<int>(displacements.size()), EXENTRY_MAX_NOTES);
+    count = std::clamp(count, 0, EXENTRY_MAX_NOTES);
     entry.noteCount = static_cast<int16_t>(count);
     if (count > 0) entry.flags |= ENTRY_NOTE;
     for (int i = 0; i < count; ++i) {
@@ -262,10 +270,7 @@ EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, i
         entry.notes[i].noteID = static_cast<int16_t>(i + 1);
         entry.notes[i].flags = NOTE_CREATED | (static_cast<uint32_t>(i + 1) << 16);
     }
-    if (measure > _measureCount) _measureCount = measure;
-    auto& entries = CellLayerAt(staff, measure, layer).entries;
-    entries.push_back(entry);
-    return entries.back();
+    return entry;
 }
 
 CellLayer* HostDocument::FindCellLayer(int16_t staff, int16_t measure, int16_t layer) {

@@ -80,6 +80,9 @@ public:
     // Entries. An entry is a chord of the given displacements, or a rest when none.
     EXENTRY& AddEntry(int16_t staff, int16_t measure, int16_t layer, int32_t position,
                       int16_t duration, const std::vector<int16_t>& displacements = {});
+    // The same for the first `count` displacements of an array (the importer's own).
+    EXENTRY& AddEntry(int16_t staff, int16_t measure, int16_t layer, int32_t position, int16_t duration,
+                      const int16_t* displacements, int count);
     CellLayer* FindCellLayer(int16_t staff, int16_t measure, int16_t layer);
     CellLayer& CellLayerAt(int16_t staff, int16_t measure, int16_t layer);
     EXENTRY* FindEntry(int32_t entryNumber);

@@ -1,6 +1,7 @@
 #include "host/musicxml/part_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +36,31 @@ uint8_t FermataGlyph(pugi::xml_node fermata) {
     return strcmp(fermata.attribute("type").value(), "inverted") == 0 ? 'u' : 'U';
 }
 
-// Scale steps from middle C.
+// Scale steps from middle C, from a <pitch> or <unpitched> element, found in one pass over
+// its children (every pitched note of a score comes here).
 int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* octaveName) {
     static const char kSteps[] = "CDEFGAB";
-    const char* step = pitch.child_value(stepName);
+    const char* step = "";
+    const char* octaveText = "";
+    bool stepFound = false, octaveFound = false;
+    for (pugi::xml_node child = pitch.first_child(); child && !(stepFound && octaveFound);
+         child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!stepFound && strcmp(name, stepName) == 0) {
+            step = child.child_value();
+            stepFound = true;
+        } else if (!octaveFound && strcmp(name, octaveName) == 0) {
+            octaveText = child.child_value();
+            octaveFound = true;
+        }
+    }
     const char* at = step[0] ? strchr(kSteps, step[0]) : nullptr;
     const int index = at ? static_cast<int>(at - kSteps) : 0;
-    const int octave = std::clamp(atoi(pitch.child_value(octaveName)), -10, 20);
+    int octave = 0;
+    if (octaveText[0] >= '0' && octaveText[0] <= '9' && octaveText[1] == 0)
+        octave = octaveText[0] - '0';  // the usual single digit
+    else
+        octave = std::clamp(atoi(octaveText), -10, 20);
     return static_cast<int16_t>((octave - 4) * 7 + index);
 }
 
@@ -57,20 +76,41 @@ constexpr std::pair<const char*, pugi::xml_node NoteParts::*> kNoteParts[] = {
     {"pitch", &NoteParts::pitch}, {"unpitched", &NoteParts::unpitched}, {"voice", &NoteParts::voice},
     {"staff", &NoteParts::staff}, {"duration", &NoteParts::duration},   {"notations", &NoteParts::notations}};
 
+// The wanted names begin with nine different letters: a child's first letter picks the one
+// name it can be (the place in kNoteParts plus one; 0 for none).
+constexpr bool FirstLettersDiffer() {
+    for (size_t i = 0; i < std::size(kNoteParts); ++i)
+        for (size_t k = i + 1; k < std::size(kNoteParts); ++k)
+            if (kNoteParts[i].first[0] == kNoteParts[k].first[0]) return false;
+    return true;
+}
+static_assert(FirstLettersDiffer(), "a note part is picked by its first letter");
+constexpr std::array<uint8_t, 256> kPartByLetter = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t i = 0; i < std::size(kNoteParts); ++i)
+        table[static_cast<uint8_t>(kNoteParts[i].first[0])] = static_cast<uint8_t>(i + 1);
+    return table;
+}();
+
 NoteParts PartsOf(pugi::xml_node note) {
     NoteParts parts;
     for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
-        for (const auto& [wanted, part] : kNoteParts) {
-            if (name[0] != wanted[0] || strcmp(name, wanted) != 0) continue;
-            if (!(parts.*part)) parts.*part = child;
-            break;
-        }
+        const int slot = kPartByLetter[static_cast<uint8_t>(name[0])];
+        if (slot == 0) continue;
+        const auto& [wanted, part] = kNoteParts[slot - 1];
+        if (!(parts.*part) && strcmp(name, wanted) == 0) parts.*part = child;
     }
     return parts;
 }
 
 double NumberIn(const char* text) {
+    // Durations and divisions are nearly always a few plain digits: read those directly.
+    uint32_t whole = 0;
+    int digits = 0;
+    for (; digits < 9 && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+        whole = whole * 10 + static_cast<uint32_t>(text[digits] - '0');
+    if (digits > 0 && text[digits] == 0) return whole;
     char* end = nullptr;
     const double value = strtod(text, &end);
     return end != text && std::isfinite(value) ? value : -1;
@@ -189,18 +229,19 @@ void PartReader::ReadNote(pugi::xml_node note) {
     if (isChord && _chordTarget >= 0) {
         PendingEntry& entry = _pending[_chordTarget];
         if (!isRest) {
-            if (static_cast<int>(entry.displacements.size()) == EXENTRY_MAX_NOTES)
+            if (entry.noteCount == EXENTRY_MAX_NOTES)
                 _context.Warn(Where() + ": a chord of more than " + std::to_string(EXENTRY_MAX_NOTES) +
                               " notes keeps its first " + std::to_string(EXENTRY_MAX_NOTES));
-            entry.displacements.push_back(displacement);
+            if (entry.noteCount < EXENTRY_MAX_NOTES) entry.displacements[entry.noteCount] = displacement;
+            ++entry.noteCount;
         }
         if (parts.notations) ReadMarks(note, entry);
         return;
     }
 
     const int staffIndex = StaffIndexIn(parts.staff);
-    const char* voiceText = parts.voice.child_value();
-    const int16_t layer = LayerOf(staffIndex, CleanName(voiceText).empty() ? "1" : CleanName(voiceText));
+    const std::string voice = CleanName(parts.voice.child_value());
+    const int16_t layer = LayerOf(staffIndex, voice.empty() ? "1" : voice);
     const double quarters = isGrace ? 0 : QuartersIn(parts.duration);
     int& count = _entriesInLayer[staffIndex][layer];
     if (count++ == _context.Options().limits.maxEntriesPerLayer) {
@@ -213,10 +254,11 @@ void PartReader::ReadNote(pugi::xml_node note) {
             layer,
             Units(_cursor),
             static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter))),
+            0,
             {},
             {},
             {}};
-        if (!isRest) entry.displacements.push_back(displacement);
+        if (!isRest) entry.displacements[entry.noteCount++] = displacement;
         entry.source = {_measure,
                         entry.staff,
                         layer,
@@ -301,17 +343,19 @@ void PartReader::ReadBarline(pugi::xml_node barline) {
 }
 
 void PartReader::Flush() {
-    std::stable_sort(_pending.begin(), _pending.end(), [](const PendingEntry& a, const PendingEntry& b) {
+    // Parts are mostly written staff by staff and voice by voice: nothing to sort then.
+    auto inOrder = [](const PendingEntry& a, const PendingEntry& b) {
         if (a.staff != b.staff) return a.staff < b.staff;
         if (a.layer != b.layer) return a.layer < b.layer;
         return a.position < b.position;
-    });
+    };
+    if (!std::is_sorted(_pending.begin(), _pending.end(), inOrder))
+        std::stable_sort(_pending.begin(), _pending.end(), inOrder);
     HostDocument& document = _context.Document();
     for (PendingEntry& pending : _pending) {
-        if (static_cast<int>(pending.displacements.size()) > EXENTRY_MAX_NOTES)
-            pending.displacements.resize(EXENTRY_MAX_NOTES);
         EXENTRY& entry = document.AddEntry(pending.staff, _measure, pending.layer, pending.position,
-                                           pending.duration, pending.displacements);
+                                           pending.duration, pending.displacements,
+                                           std::min(pending.noteCount, EXENTRY_MAX_NOTES));
         for (int16_t definition : pending.articulations) document.AddArticulation(entry, definition);
         if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(pending.source);
     }

@@ -22,7 +22,10 @@ private:
         int16_t layer;
         int32_t position;
         int16_t duration;
-        std::vector<int16_t> displacements;
+        // The chord's notes as scale steps, kept in place: every note of a score passes here.
+        // noteCount goes on counting past the notes an entry can hold.
+        int noteCount;
+        int16_t displacements[EXENTRY_MAX_NOTES];
         std::vector<int16_t> articulations;
         SourceEntry source;  // where it stands in the score, for a source map
     };
