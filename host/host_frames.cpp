@@ -48,6 +48,8 @@ void Splice(EXTGF2005a* frame, SimulatedHost::LiveFrame& live, int at, int remov
 // those stored as entry details (EDTTuplet2005) of the cell's entries, each listed once.
 std::vector<ETUPLETREC> FrameTupletList(HostDocument& doc, const CellLayer& cell) {
     std::vector<ETUPLETREC> list = cell.tuplets;
+    // Most documents have no tuplet details at all: no look-up per entry then.
+    if (doc.RecordCount(EDTTUPLET2005_TAG) == 0) return list;
     for (size_t i = 0; i < cell.entries.size() && i <= INT16_MAX; ++i) {
         const auto index = static_cast<int16_t>(i);
         for (int16_t k = 0; k < INT16_MAX; ++k) {
