@@ -273,13 +273,42 @@ EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, i
     return entry;
 }
 
+HostDocument::Cells::iterator HostDocument::NearCell(const CellPlace& key, bool& found) {
+    if (_cellHint.valid) {
+        const auto at = _cellHint.at;
+        const auto next = std::next(at);
+        if (at->first == key) {
+            found = true;
+            return at;
+        }
+        if (at->first < key && (next == _cells.end() || !(next->first < key))) {
+            // Right after the hint: the key is there, or goes there.
+            found = next != _cells.end() && next->first == key;
+            return next;
+        }
+    }
+    const auto place = _cells.lower_bound(key);
+    found = place != _cells.end() && place->first == key;
+    return place;
+}
+
 CellLayer* HostDocument::FindCellLayer(int16_t staff, int16_t measure, int16_t layer) {
-    auto it = _cells.find({staff, measure, layer});
-    return it == _cells.end() ? nullptr : &it->second;
+    bool found = false;
+    const auto place = NearCell({measure, staff, layer}, found);
+    if (!found) return nullptr;
+    _cellHint.valid = true;
+    _cellHint.at = place;
+    return &place->second;
 }
 
 CellLayer& HostDocument::CellLayerAt(int16_t staff, int16_t measure, int16_t layer) {
-    return _cells[{staff, measure, layer}];
+    const CellPlace key{measure, staff, layer};
+    bool found = false;
+    auto place = NearCell(key, found);
+    if (!found) place = _cells.emplace_hint(place, key, CellLayer{});
+    _cellHint.valid = true;
+    _cellHint.at = place;
+    return place->second;
 }
 
 EXENTRY* HostDocument::FindEntry(int32_t entryNumber) {

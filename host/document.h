@@ -138,7 +138,27 @@ private:
     std::map<uint32_t, std::map<uint64_t, Bytes>> _records;
     std::vector<int16_t> _slots;
     int16_t _measureCount = 0;
-    std::map<std::tuple<int16_t, int16_t, int16_t>, CellLayer> _cells;
+    // Measure first: the host walks a region measure by measure, staff by staff.
+    using CellPlace = std::tuple<int16_t, int16_t, int16_t>;  // measure, staff, layer
+    using Cells = std::map<CellPlace, CellLayer>;
+    Cells _cells;
+    // The cell layer reached last. A walk asks for the layers of one cell after another, and
+    // the importer adds them in order: the neighbours of the last answer settle most
+    // questions without a search through a map as large as the score. A copy of the
+    // document starts without it (it points into this document's map).
+    struct CellHint {
+        CellHint() = default;
+        CellHint(const CellHint&) {}
+        CellHint& operator=(const CellHint&) {
+            valid = false;
+            return *this;
+        }
+        bool valid = false;
+        Cells::iterator at;
+    };
+    CellHint _cellHint;
+    // Where `key` is or would be inserted, near the hint: `found` tells which.
+    Cells::iterator NearCell(const CellPlace& key, bool& found);
     std::vector<std::string> _fonts;
     int32_t _nextEntryNumber = 1;
 };

@@ -1,5 +1,7 @@
 // The simulated host itself: its record store and entry frames answer as the host's
 // contract says, through the plug-in's own wrappers.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/lowmem.h"
@@ -161,4 +163,44 @@ TEST(LowMemory, ReusedBlocksComeBackZeroedAgainstTheirGuardPage) {
     EXPECT_DEATH(again[146 * 3] = 1, "");  // the guard page is still there
     LowFree(again, 146 * 3);
     SetLowMemoryReuse(false);
+}
+
+// Cell layers are looked up near the one reached last; any order of questions, cells added
+// between questions, and copies of the document must still find exactly the cells there are.
+TEST(HostDocumentCells, EveryOrderOfQuestionsFindsTheCellsThereAre) {
+    HostDocument document;
+    const std::vector<std::array<int16_t, 3>> cells = {{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 2, 2}, {2, 3, 1}};
+    for (const auto& [staff, measure, layer] : cells) document.AddEntry(staff, measure, layer, 0, 1024, {staff});
+    auto expectCells = [&](HostDocument& doc, const std::string& when) {
+        // Forwards, backwards and by staff: hits, misses between cells and misses past the end.
+        std::vector<std::array<int16_t, 3>> order;
+        for (int16_t measure = 0; measure <= 4; ++measure)
+            for (int16_t staff = 0; staff <= 3; ++staff)
+                for (int16_t layer = 0; layer < 4; ++layer) order.push_back({staff, measure, layer});
+        std::vector<std::array<int16_t, 3>> backwards(order.rbegin(), order.rend());
+        order.insert(order.end(), backwards.begin(), backwards.end());
+        for (const auto& [staff, measure, layer] : order) {
+            const bool there = std::find(cells.begin(), cells.end(), std::array<int16_t, 3>{staff, measure, layer}) !=
+                               cells.end();
+            CellLayer* cell = doc.FindCellLayer(staff, measure, layer);
+            ASSERT_EQ(cell != nullptr, there) << when << ": staff " << staff << " measure " << measure << " layer "
+                                              << layer;
+            if (cell) EXPECT_EQ(cell->entries.at(0).notes[0].displacement, staff) << when;
+        }
+    };
+    expectCells(document, "as built");
+    HostDocument copy = document;  // asked after the original's last answer
+    expectCells(copy, "a copy");
+    copy.FindCellLayer(1, 2, 0);
+    document = copy;
+    expectCells(document, "assigned a copy");
+    // A cell added right after the one reached last, and one before it.
+    document.FindCellLayer(1, 2, 0);
+    document.CellLayerAt(1, 2, 1).entries.push_back(EXENTRY{});
+    EXPECT_NE(document.FindCellLayer(1, 2, 1), nullptr);
+    EXPECT_NE(document.FindCellLayer(1, 2, 2), nullptr);
+    document.CellLayerAt(3, 1, 3);
+    EXPECT_NE(document.FindCellLayer(3, 1, 3), nullptr);
+    EXPECT_EQ(document.FindCellLayer(3, 1, 2), nullptr);
+    EXPECT_NE(document.FindCellLayer(1, 2, 2), nullptr);
 }
