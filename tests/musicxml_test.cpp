@@ -308,6 +308,22 @@ TEST(MusicxmlImport, ShorterPartsArePaddedWithAWarning) {
     EXPECT_EQ(Regions(document), (std::vector<std::string>{"1-3:1 |"}));
 }
 
+// A measure's number comes from the first part that has the measure: a longer later part
+// numbers only the measures the earlier ones lack.
+TEST(MusicxmlMeasureNumbers, ComeFromTheFirstPartThatHasTheMeasure) {
+    HostDocument document;
+    auto part = [](const char* id, std::vector<const char*> numbers) {
+        std::string text = std::string("<part id=\"") + id + "\">";
+        for (const char* number : numbers)
+            text += std::string("<measure number=\"") + number + "\">" + Note(1) + "</measure>";
+        return text + "</part>";
+    };
+    const std::string parts = part("P1", {"1", "2"}) + part("P2", {"20", "21", "22"}) +
+                              part("P3", {"30", "31", "32", "33", "34"});
+    ASSERT_TRUE(Import(Partwise({{"P1", "A"}, {"P2", "B"}, {"P3", "C"}}, parts), document).ok);
+    EXPECT_EQ(Regions(document), (std::vector<std::string>{"1-2:1 |", "3-3:22 |", "4-5:33 |"}));
+}
+
 TEST(MusicxmlImport, TimewiseScoresAreTakenInPartwiseOrder) {
     const std::string partwise = Partwise(
         {{"P1", "Oboe"}, {"P2", "Horn"}},

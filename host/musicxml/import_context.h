@@ -20,7 +20,11 @@ struct PartMeasure {
 struct ScorePart {
     std::string id;
     std::string name;  // as written in the part list; "" when the part has none
-    std::vector<PartMeasure> measures;
+    // A part-wise score's measures are read straight from its <part> element; a time-wise
+    // score's are gathered from the score's measures. Counted either way.
+    pugi::xml_node element;
+    std::vector<PartMeasure> gathered;
+    size_t measureCount = 0;
     int staves = 1;
     int16_t firstStaff = 0;
 };

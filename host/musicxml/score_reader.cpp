@@ -16,11 +16,13 @@ std::vector<ScorePart> GatherParts(pugi::xml_node root, bool timewise) {
     std::vector<ScorePart> parts;
     if (!timewise) {
         for (pugi::xml_node part : root.children("part")) {
-            ScorePart gathered;
-            gathered.id = part.attribute("id").value();
-            for (pugi::xml_node measure : part.children("measure"))
-                gathered.measures.push_back({measure, measure.attribute("number").value()});
-            parts.push_back(std::move(gathered));
+            // Not listed: on a large score a list of every part's measures would stand
+            // beside the whole tree at the import's peak.
+            ScorePart read;
+            read.id = part.attribute("id").value();
+            read.element = part;
+            for (pugi::xml_node measure : part.children("measure")) ++read.measureCount;
+            parts.push_back(std::move(read));
         }
         return parts;
     }
@@ -29,11 +31,32 @@ std::vector<ScorePart> GatherParts(pugi::xml_node root, bool timewise) {
         for (pugi::xml_node part : measure.children("part")) {
             const std::string id = part.attribute("id").value();
             auto [at, added] = byId.try_emplace(id, parts.size());
-            if (added) parts.push_back(ScorePart{id, "", {}, 1, 0});
-            parts[at->second].measures.push_back({part, measure.attribute("number").value()});
+            if (added) {
+                parts.emplace_back();
+                parts.back().id = id;
+            }
+            ScorePart& gathered = parts[at->second];
+            gathered.gathered.push_back({part, measure.attribute("number").value()});
+            gathered.measureCount = gathered.gathered.size();
         }
     }
     return parts;
+}
+
+// Calls visit(index, measure) for each measure of a part in order. The visit may remove the
+// measure's element from the tree.
+template <class Visit>
+void ForEachMeasure(const ScorePart& part, Visit visit) {
+    if (!part.element) {
+        for (size_t index = 0; index < part.gathered.size(); ++index) visit(index, part.gathered[index]);
+        return;
+    }
+    size_t index = 0;
+    for (pugi::xml_node measure = part.element.child("measure"); measure; ++index) {
+        const pugi::xml_node next = measure.next_sibling("measure");
+        visit(index, PartMeasure{measure, measure.attribute("number").value()});
+        measure = next;
+    }
 }
 
 // The names of the part list, by part id.
@@ -47,10 +70,11 @@ std::unordered_map<std::string, std::string> PartNames(pugi::xml_node root) {
 // The largest <staves> a part's attributes declare; 1 when none does.
 long long StavesOf(const ScorePart& part) {
     long long staves = 1;
-    for (const PartMeasure& measure : part.measures)
+    ForEachMeasure(part, [&](size_t, const PartMeasure& measure) {
         for (pugi::xml_node attributes : measure.content.children("attributes"))
             for (pugi::xml_node declared : attributes.children("staves"))
                 staves = std::max(staves, std::clamp(declared.text().as_llong(1), 1LL, 1LL << 40));
+    });
     return staves;
 }
 
@@ -99,7 +123,7 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
             return false;
         }
         part.staves = static_cast<int>(own);
-        measures = std::max(measures, part.measures.size());
+        measures = std::max(measures, part.measureCount);
     }
     if (measures > static_cast<size_t>(limits.maxMeasures)) {
         result.error = "too many measures: " + std::to_string(measures) + ", more than " +
@@ -119,8 +143,8 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
         part.firstStaff = nextStaff;
         for (int index = 0; index < part.staves; ++index, ++nextStaff)
             document.AddStaff(EnigmaEscape(StaffName(part, index, nextStaff)), nextStaff);
-        if (part.measures.size() < measures)
-            context.Warn("part " + Shown(part) + " has " + std::to_string(part.measures.size()) +
+        if (part.measureCount < measures)
+            context.Warn("part " + Shown(part) + " has " + std::to_string(part.measureCount) +
                          " measures, padded with empty measures to " + std::to_string(measures));
     }
     document.SetMeasureCount(static_cast<int16_t>(measures));
@@ -129,32 +153,33 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
 
     // Displayed numbers come from the first part that has the measure.
     std::vector<std::string> numbers(measures);
-    for (size_t index = 0; index < measures; ++index)
-        for (const ScorePart& part : parts)
-            if (index < part.measures.size()) {
-                numbers[index] = part.measures[index].number;
-                break;
-            }
+    size_t numbered = 0;  // measures numbered by the parts so far
+    for (const ScorePart& part : parts) {
+        if (part.measureCount <= numbered) continue;
+        ForEachMeasure(part, [&](size_t index, const PartMeasure& measure) {
+            if (index >= numbered) numbers[index] = measure.number;
+        });
+        numbered = part.measureCount;
+    }
     std::vector<std::string> numberWarnings;
     AddMeasureNumberRegions(document, numbers, numberWarnings);
     for (const std::string& warning : numberWarnings) context.Warn(warning);
 
     for (const ScorePart& part : parts) {
         std::vector<int64_t> offsets;
-        offsets.reserve(part.measures.size());
-        for (const PartMeasure& measure : part.measures) {
+        offsets.reserve(part.measureCount);
+        ForEachMeasure(part, [&](size_t, const PartMeasure& measure) {
             const ptrdiff_t name = measure.content.offset_debug();  // the name follows the '<'
             offsets.push_back(name > 0 ? name - 1 : -1);
-        }
+        });
         result.positions.AddPart(part.staves, offsets);
         PartReader reader(context, part);
-        for (size_t index = 0; index < part.measures.size(); ++index) {
-            pugi::xml_node content = part.measures[index].content;
-            reader.ReadMeasure(static_cast<int16_t>(index + 1), content);
+        ForEachMeasure(part, [&](size_t index, const PartMeasure& measure) {
+            reader.ReadMeasure(static_cast<int16_t>(index + 1), measure.content);
             // The document being built takes the memory the tree gives back instead of
             // standing beside it.
-            if (releaseAsRead) Release(content);
-        }
+            if (releaseAsRead) Release(measure.content);
+        });
     }
     return true;
 }
