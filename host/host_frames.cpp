@@ -25,8 +25,7 @@ void FreeArray(uint32_t address, size_t bytes) {
 }
 
 SimulatedHost::LiveFrame* Live(EXTGF2005a* frame, const char* function) {
-    auto it = Host().liveFrames.find(frame);
-    if (it != Host().liveFrames.end()) return &it->second;
+    if (SimulatedHost::LiveFrame* live = Host().liveFrames.Find(frame)) return live;
     Host().faults.push_back(std::string(function) + " with a frame the host did not hand out");
     return nullptr;
 }
@@ -106,7 +105,7 @@ EXTGF2005a* FXAPI HostFX_LoadTGF(uint16_t firstKey, int16_t slot, int16_t measur
         frame->tuplets = NewArray(tuplets.data(), static_cast<int>(tuplets.size()), live.tupletBytes);
         frame->tupletCount = static_cast<int16_t>(tuplets.size());
     }
-    Host().liveFrames[frame] = live;
+    Host().liveFrames.Add(frame, live);
     return frame;
 }
 
@@ -116,7 +115,7 @@ void FXAPI HostFX_FreeTGF(EXTGF2005a* frame, uint32_t version) {
     if (!live) return;
     FreeArray(frame->entries, live->entryBytes);
     FreeArray(frame->tuplets, live->tupletBytes);
-    Host().liveFrames.erase(frame);
+    Host().liveFrames.Erase(frame);
     LowFree(frame, sizeof(EXTGF2005a));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/live_frames.h"
 #include "platform/win32.h"
 
 struct HostCall {
@@ -101,11 +102,8 @@ public:
     std::vector<std::string> faults;
 
     // Frames handed out and not yet freed.
-    struct LiveFrame {
-        size_t entryBytes = 0;
-        size_t tupletBytes = 0;
-    };
-    std::map<EXTGF2005a*, LiveFrame> liveFrames;
+    using LiveFrame = ::LiveFrame;
+    LiveFrames liveFrames;
 
     // When set, answers FX_LoadEData in place of the document (the call is still logged):
     // a host that fails a load yet writes into the buffer.
