@@ -131,6 +131,9 @@ int Holdsync(HWND window, FCMusicRegion* region) {
     FCHoldsync handler;
     FCCells cells;
     cells.ApplyRegion(region);
+    // Cells refused for a region that does hold some: the document was not checked, and an
+    // all-clear would tell the user otherwise.
+    if (cells.GetCount() == 0 && region->CalcCellCountInDocument() > 0) return -1;
     try {
         handler._mode = 0;
         cells.ForEach(&handler);

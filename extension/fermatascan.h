@@ -46,5 +46,7 @@ private:
     void ReportCell(FCCell* cell);
 };
 
-// Runs the scan over a region that is already set; returns the number of findings.
+// Runs the scan over a region that is already set; returns the number of findings, or -1
+// when the region's cells could not be made (a document reported as larger than any score,
+// or no memory for its cells): then nothing was checked.
 int Holdsync(HWND window, FCMusicRegion* region);

@@ -318,6 +318,26 @@ TEST_F(HostBoundaryTest, NoExceptionLeavesTheEntryPoints) {
     EXPECT_EQ(host.messageBoxes[0].caption, "Missing Fermata");
 }
 
+// A document the host reports as larger than any score is refused, not checked: the user
+// is not told that it is consistent. A selection inside it is still checked.
+TEST_F(HostBoundaryTest, ARefusedDocumentGetsNoAllClear) {
+    Score();
+    EREGION huge{};
+    huge.startMeasure = huge.startSlot = 1;
+    huge.endMeasure = huge.endSlot = 32767;
+    host.hostile.document = huge;
+    EXPECT_EQ(Invoke(), 0u);
+    EXPECT_TRUE(host.messageBoxes.empty());
+
+    EREGION selection{};
+    selection.startMeasure = selection.startSlot = 1;
+    selection.endMeasure = selection.endSlot = 2;
+    selection.endPos = 0x7FFFFFFF;
+    EXPECT_EQ(Invoke(&selection), 0u);
+    ASSERT_EQ(host.messageBoxes.size(), 1u);
+    EXPECT_EQ(host.messageBoxes[0].caption, "Missing Fermata");
+}
+
 TEST_F(HostBoundaryTest, EnumerateWithoutARecordOffersNoItem) {
     EXPECT_EQ(FinaleExtensionEnumerate(0, 0, nullptr), 0u);
 }

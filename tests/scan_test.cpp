@@ -177,8 +177,11 @@ TEST_F(ScanTest, ArticulationsOfAnEntryWithoutTheirFlagAreNeverLoaded) {
     document.AddArticulation(entry, maestroFermata);
     document.FindEntry(entry)->flags &= ~ENTRY_ARTICULATIONS;
     EXPECT_EQ(Run(), Missing({Finding(1, "1", horn, "Horn in F")}));
-    for (const HostCall& call : host.CallsTo("FX_LoadEData"))
-        if (call.args[0] == kArticulationTag) EXPECT_NE(static_cast<int32_t>(call.args[1] & 0xFFFFFFFF), entry);
+    for (const HostCall& call : host.CallsTo("FX_LoadEData")) {
+        if (call.args[0] == kArticulationTag) {
+            EXPECT_NE(static_cast<int32_t>(call.args[1] & 0xFFFFFFFF), entry);
+        }
+    }
 }
 
 TEST_F(ScanTest, AMeasureOutsideEveryNumberRegionHasAnEmptyNumber) {

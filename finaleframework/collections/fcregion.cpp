@@ -92,6 +92,8 @@ CellRange RangeInDocument(const FCMusicRegion& region) {
 
 }  // namespace
 
+int64_t FCMusicRegion::CalcCellCountInDocument() const { return RangeInDocument(*this).Count(); }
+
 void FCCells::ApplyRegion(FCMusicRegion* region) {
     _Clear();
     if (!region) return;

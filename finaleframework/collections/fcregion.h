@@ -23,6 +23,9 @@ public:
     bool IsCurrentDocument();
     // No selection: start and end measure both 0.
     bool IsEmpty() const { return _startMeasure == 0 && _endMeasure == 0; }
+    // The number of cells of the region that lie in the document, as the host reports its
+    // extent (what FCCells::ApplyRegion expands the region into, before its ceiling).
+    int64_t CalcCellCountInDocument() const;
 
     uint16_t _startSlotContext = 0;
     int16_t _startSlot = 0;
