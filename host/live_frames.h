@@ -16,9 +16,16 @@ struct LiveFrame {
 };
 
 class LiveFrames {
+    // The newest entry for the frame, or rend().
+    template <class List>
+    static auto Newest(List& frames, const EXTGF2005a* frame) {
+        return std::find_if(frames.rbegin(), frames.rend(),
+                            [&](const auto& live) { return live.first == frame; });
+    }
+
 public:
     LiveFrame* Find(const EXTGF2005a* frame) {
-        auto it = std::find_if(_frames.rbegin(), _frames.rend(), [&](const auto& live) { return live.first == frame; });
+        auto it = Newest(_frames, frame);
         return it == _frames.rend() ? nullptr : &it->second;
     }
     void Add(EXTGF2005a* frame, const LiveFrame& live) {
@@ -28,12 +35,10 @@ public:
             _frames.emplace_back(frame, live);
     }
     void Erase(const EXTGF2005a* frame) {
-        auto it = std::find_if(_frames.rbegin(), _frames.rend(), [&](const auto& live) { return live.first == frame; });
+        auto it = Newest(_frames, frame);
         if (it != _frames.rend()) _frames.erase(std::next(it).base());
     }
-    size_t count(const EXTGF2005a* frame) const {
-        return std::any_of(_frames.begin(), _frames.end(), [&](const auto& live) { return live.first == frame; });
-    }
+    size_t count(const EXTGF2005a* frame) const { return Newest(_frames, frame) == _frames.rend() ? 0 : 1; }
     size_t size() const { return _frames.size(); }
     bool empty() const { return _frames.empty(); }
 

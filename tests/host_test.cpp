@@ -170,7 +170,8 @@ TEST(LowMemory, ReusedBlocksComeBackZeroedAgainstTheirGuardPage) {
 TEST(HostDocumentCells, EveryOrderOfQuestionsFindsTheCellsThereAre) {
     HostDocument document;
     const std::vector<std::array<int16_t, 3>> cells = {{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 2, 2}, {2, 3, 1}};
-    for (const auto& [staff, measure, layer] : cells) document.AddEntry(staff, measure, layer, 0, 1024, {staff});
+    for (const auto& [staff, measure, layer] : cells)
+        document.AddEntry(staff, measure, layer, 0, 1024, {staff});
     auto expectCells = [&](HostDocument& doc, const std::string& when) {
         // Forwards, backwards and by staff: hits, misses between cells and misses past the end.
         std::vector<std::array<int16_t, 3>> order;
@@ -180,11 +181,11 @@ TEST(HostDocumentCells, EveryOrderOfQuestionsFindsTheCellsThereAre) {
         std::vector<std::array<int16_t, 3>> backwards(order.rbegin(), order.rend());
         order.insert(order.end(), backwards.begin(), backwards.end());
         for (const auto& [staff, measure, layer] : order) {
-            const bool there = std::find(cells.begin(), cells.end(), std::array<int16_t, 3>{staff, measure, layer}) !=
-                               cells.end();
+            const bool there = std::find(cells.begin(), cells.end(),
+                                         std::array<int16_t, 3>{staff, measure, layer}) != cells.end();
             CellLayer* cell = doc.FindCellLayer(staff, measure, layer);
-            ASSERT_EQ(cell != nullptr, there) << when << ": staff " << staff << " measure " << measure << " layer "
-                                              << layer;
+            ASSERT_EQ(cell != nullptr, there)
+                << when << ": staff " << staff << " measure " << measure << " layer " << layer;
             if (cell) EXPECT_EQ(cell->entries.at(0).notes[0].displacement, staff) << when;
         }
     };

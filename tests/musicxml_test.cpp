@@ -318,8 +318,8 @@ TEST(MusicxmlMeasureNumbers, ComeFromTheFirstPartThatHasTheMeasure) {
             text += std::string("<measure number=\"") + number + "\">" + Note(1) + "</measure>";
         return text + "</part>";
     };
-    const std::string parts = part("P1", {"1", "2"}) + part("P2", {"20", "21", "22"}) +
-                              part("P3", {"30", "31", "32", "33", "34"});
+    const std::string parts =
+        part("P1", {"1", "2"}) + part("P2", {"20", "21", "22"}) + part("P3", {"30", "31", "32", "33", "34"});
     ASSERT_TRUE(Import(Partwise({{"P1", "A"}, {"P2", "B"}, {"P3", "C"}}, parts), document).ok);
     EXPECT_EQ(Regions(document), (std::vector<std::string>{"1-2:1 |", "3-3:22 |", "4-5:33 |"}));
 }

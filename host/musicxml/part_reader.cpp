@@ -353,9 +353,9 @@ void PartReader::Flush() {
         std::stable_sort(_pending.begin(), _pending.end(), inOrder);
     HostDocument& document = _context.Document();
     for (PendingEntry& pending : _pending) {
-        EXENTRY& entry = document.AddEntry(pending.staff, _measure, pending.layer, pending.position,
-                                           pending.duration, pending.displacements,
-                                           std::min(pending.noteCount, EXENTRY_MAX_NOTES));
+        EXENTRY& entry =
+            document.AddEntry(pending.staff, _measure, pending.layer, pending.position, pending.duration,
+                              pending.displacements, std::min(pending.noteCount, EXENTRY_MAX_NOTES));
         for (int16_t definition : pending.articulations) document.AddArticulation(entry, definition);
         if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(pending.source);
     }
