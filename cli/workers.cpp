@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -34,8 +36,13 @@ bool ReadAll(int fd, void* data, size_t size) {
     return TransferAll(fd, static_cast<uint8_t*>(data), size, read);
 }
 
+// Files sent to one worker before its first outcome is back: the next index already waits in
+// its pipe while the tool takes in and reports the outcome before it.
+constexpr size_t FilesInFlight = 2;
+
 // A worker's life: read the index of a file, check it, send back its outcome; until the
-// tool closes the task pipe. Outcomes travel as CBOR, which carries names that are not
+// tool closes the task pipe. Indices are read one at a time, so the worker is always on the
+// oldest file it was sent. Outcomes travel as CBOR, which carries names that are not
 // UTF-8 byte for byte.
 [[noreturn]] void Serve(int tasks, int results, const std::vector<Input>& inputs, const CheckInput& check) {
     uint32_t index = 0;
@@ -50,9 +57,9 @@ bool ReadAll(int fd, void* data, size_t size) {
 
 struct Worker {
     pid_t pid = -1;
-    int tasks = -1;    // the tool writes file indices here
-    int results = -1;  // and reads outcomes here
-    std::optional<size_t> file;
+    int tasks = -1;            // the tool writes file indices here
+    int results = -1;          // and reads outcomes here
+    std::deque<size_t> files;  // sent and not yet answered, oldest (the one being checked) first
 };
 
 void Close(int& fd) {
@@ -107,7 +114,7 @@ public:
             close(results[0]);
             return false;
         }
-        worker = Worker{pid, tasks[1], results[0], std::nullopt};
+        worker = Worker{pid, tasks[1], results[0], {}};
         return true;
     }
 
@@ -150,6 +157,19 @@ private:
     struct sigaction _previous {};
 };
 
+// Reads one outcome from the worker; none when the worker ended or sent a message cut short.
+std::optional<FileOutcome> Receive(const Worker& worker) {
+    uint32_t size = 0;
+    if (!ReadAll(worker.results, &size, sizeof size)) return std::nullopt;
+    std::vector<uint8_t> bytes(size);
+    if (!ReadAll(worker.results, bytes.data(), size)) return std::nullopt;
+    try {
+        return nlohmann::json::from_cbor(bytes).get<FileOutcome>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;  // a message cut short: the worker is no longer to be trusted
+    }
+}
+
 }  // namespace
 
 int DefaultJobs() {
@@ -162,11 +182,18 @@ void CheckInWorkers(const std::vector<Input>& inputs, int jobs, const CheckInput
     IgnoreBrokenPipes ignoreBrokenPipes;
     Pool pool(inputs, check);
     std::vector<std::optional<FileOutcome>> outcomes(inputs.size());
-    size_t next = 0, done = 0, delivered = 0;
+    size_t next = 0, done = 0, delivered = 0, started = 0;
+    // Files a dead worker was sent but had not begun: the next to go out, lowest first.
+    std::set<size_t> returned;
+    auto take = [&]() -> std::optional<size_t> {
+        if (!returned.empty()) return returned.extract(returned.begin()).value();
+        if (next < inputs.size()) return next++;
+        return std::nullopt;
+    };
     auto finish = [&](size_t file, FileOutcome outcome) {
         outcomes[file] = std::move(outcome);
         ++done;
-        if (progress) progress(done, inputs[next == 0 ? 0 : next - 1].path);
+        if (progress) progress(done, inputs[started].path);
         for (; delivered < outcomes.size() && outcomes[delivered]; ++delivered) {
             deliver(*outcomes[delivered]);
             outcomes[delivered].reset();
@@ -177,54 +204,52 @@ void CheckInWorkers(const std::vector<Input>& inputs, int jobs, const CheckInput
         static_cast<size_t>(std::max(1, std::min<int>(jobs, static_cast<int>(inputs.size())))));
     for (Worker& worker : pool._workers) pool.Start(worker);
     while (delivered < inputs.size()) {
-        // Every idle worker takes the next file; a worker that cannot take it is replaced.
-        for (Worker& worker : pool._workers) {
-            if (next >= inputs.size()) break;
-            if (worker.pid < 0 && !pool.Start(worker)) continue;
-            if (worker.file) continue;
-            const auto index = static_cast<uint32_t>(next);
-            if (!WriteAll(worker.tasks, &index, sizeof index)) {
-                pool.Stop(worker);
-                continue;
+        // Every worker is topped up to its window, one file each in turn, so that a short run
+        // still spreads over all of them; a worker that cannot take a file is replaced (when
+        // it has none in flight) or left for its end to be read below.
+        for (size_t window = 1; window <= FilesInFlight; ++window) {
+            for (Worker& worker : pool._workers) {
+                if (returned.empty() && next >= inputs.size()) break;
+                if (worker.pid < 0 && !pool.Start(worker)) continue;
+                if (worker.files.size() >= window) continue;
+                const std::optional<size_t> file = take();
+                const auto index = static_cast<uint32_t>(*file);
+                if (!WriteAll(worker.tasks, &index, sizeof index)) {
+                    returned.insert(*file);
+                    if (worker.files.empty()) pool.Stop(worker);
+                    continue;
+                }
+                worker.files.push_back(*file);
+                started = *file;
+                if (progress) progress(done, inputs[started].path);
             }
-            worker.file = next++;
-            if (progress) progress(done, inputs[*worker.file].path);
         }
         std::vector<pollfd> waiting;
         std::vector<Worker*> busy;
         for (Worker& worker : pool._workers)
-            if (worker.pid >= 0 && worker.file) {
+            if (worker.pid >= 0 && !worker.files.empty()) {
                 waiting.push_back({worker.results, POLLIN, 0});
                 busy.push_back(&worker);
             }
         if (busy.empty()) {
             // No process can be had: the rest is checked here, one file after another.
-            for (; next < inputs.size(); ++next) finish(next, check(inputs[next]));
+            while (const std::optional<size_t> file = take()) finish(*file, check(inputs[*file]));
             continue;
         }
         if (poll(waiting.data(), waiting.size(), -1) < 0) continue;  // interrupted: look again
         for (size_t i = 0; i < busy.size(); ++i) {
             if (waiting[i].revents == 0) continue;
             Worker& worker = *busy[i];
-            const size_t file = *worker.file;
-            worker.file.reset();
-            uint32_t size = 0;
-            std::vector<uint8_t> bytes;
-            bool received = ReadAll(worker.results, &size, sizeof size);
-            if (received) {
-                bytes.resize(size);
-                received = ReadAll(worker.results, bytes.data(), size);
+            const size_t file = worker.files.front();
+            worker.files.pop_front();
+            if (std::optional<FileOutcome> outcome = Receive(worker)) {
+                finish(file, std::move(*outcome));
+                continue;
             }
-            std::optional<FileOutcome> outcome;
-            if (received) {
-                try {
-                    outcome = nlohmann::json::from_cbor(bytes).get<FileOutcome>();
-                } catch (const nlohmann::json::exception&) {
-                    // A message cut short: the worker is no longer to be trusted.
-                }
-            }
-            if (!outcome) outcome = Died(inputs[file], pool.Stop(worker));
-            finish(file, std::move(*outcome));
+            // The worker died on its oldest file; the ones behind it were never begun.
+            returned.insert(worker.files.begin(), worker.files.end());
+            worker.files.clear();
+            finish(file, Died(inputs[file], pool.Stop(worker)));
         }
     }
 }

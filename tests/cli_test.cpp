@@ -332,3 +332,43 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
         EXPECT_EQ(outcome.boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
     }
 }
+
+// A worker is sent its next file before it has finished the one it is on; when it dies, the
+// file it had waiting is checked by another worker as usual, and only the file it died on
+// gets the error. Each case: the number of workers and the file that kills its worker.
+TEST(CliWorkers, AFileWaitingForAWorkerThatDiesIsCheckedByAnother) {
+    const std::vector<Input> inputs = {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}};
+    const struct {
+        int jobs;
+        std::string fatal;
+    } cases[] = {{1, "a"}, {1, "d"}, {2, "a"}, {2, "b"}, {3, "c"}};
+    for (const auto& [jobs, fatal] : cases) {
+        auto check = [&fatal](const Input& input) {
+            if (input.path == fatal) raise(SIGKILL);
+            FileOutcome outcome;
+            outcome.file = input.path;
+            outcome.warnings.push_back("checked " + input.path);
+            return outcome;
+        };
+        std::vector<FileOutcome> delivered;
+        size_t lastDone = 0;
+        CheckInWorkers(
+            inputs, jobs, check, [&](const FileOutcome& outcome) { delivered.push_back(outcome); },
+            [&](size_t done, const std::string&) { lastDone = done; });
+        ASSERT_EQ(delivered.size(), inputs.size()) << jobs << " " << fatal;
+        EXPECT_EQ(lastDone, inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const FileOutcome& outcome = delivered[i];
+            EXPECT_EQ(outcome.file, inputs[i].path);
+            if (outcome.file == fatal) {
+                EXPECT_EQ(outcome.errors,
+                          std::vector<std::string>{
+                              "the worker process checking the file stopped: killed by signal 9 (Killed)"});
+                EXPECT_TRUE(outcome.warnings.empty());
+            } else {
+                EXPECT_TRUE(outcome.errors.empty()) << jobs << " " << fatal << ": " << outcome.file;
+                EXPECT_EQ(outcome.warnings, std::vector<std::string>{"checked " + outcome.file});
+            }
+        }
+    }
+}
