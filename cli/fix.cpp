@@ -193,15 +193,7 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
     options.sourceMap = &map;
     HostDocument document;
     const MusicXmlImport imported = ImportMusicXmlBytes(bytes, input.path, document, options);
-    outcome.warnings = imported.warnings;
-    outcome.entry = imported.positions.Entry();
-    if (!imported.ok) {
-        outcome.errors.push_back(imported.error);
-        return;
-    }
-    _check(document, outcome);
-    for (Finding& finding : outcome.findings)
-        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
+    if (!CheckImported(imported, document, _check, outcome)) return;
     if (!outcome.errors.empty() || outcome.findings.empty()) return;
 
     FixOutcome& fix = outcome.fix.emplace();

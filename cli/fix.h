@@ -3,18 +3,13 @@
 // modified, and the copy is imported and checked again in the same run.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/check.h"
 #include "cli/inputs.h"
-#include "cli/report.h"
-#include "host/musicxml/musicxml.h"
-
-// Runs the check on an imported document: fills the outcome's findings, warnings, errors.
-using DocumentCheck = std::function<void(HostDocument&, FileOutcome&)>;
 
 // NAME.fixed.EXT beside the input, or under `outputDir` at the input's relative path.
 std::string CorrectedCopyPath(const Input& input, const std::string& outputDir);

@@ -121,14 +121,9 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
     }
     HostDocument document;
     const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);
-    outcome.warnings = imported.warnings;
-    outcome.entry = imported.positions.Entry();
-    if (imported.ok)
-        Check(runner, settings, document, outcome);
-    else
-        outcome.errors.push_back(imported.error);
-    for (Finding& finding : outcome.findings)
-        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
+    CheckImported(
+        imported, document,
+        [&](HostDocument& read, FileOutcome& checked) { Check(runner, settings, read, checked); }, outcome);
     return outcome;
 }
 

@@ -1,0 +1,17 @@
+// One file's check: the command run on the document an import made, and the outcome filled
+// from both, for the plain check and for --fix alike.
+#pragma once
+
+#include <functional>
+
+#include "cli/report.h"
+#include "host/musicxml/musicxml.h"
+
+// Runs the check on an imported document: fills the outcome's findings, warnings, errors.
+using DocumentCheck = std::function<void(HostDocument&, FileOutcome&)>;
+
+// Fills the outcome from the import (its warnings, the archive entry, or why it failed) and,
+// when the score was read, runs the check and gives each finding the line of its staff's
+// measure. False when the score could not be read.
+bool CheckImported(const MusicXmlImport& imported, HostDocument& document, const DocumentCheck& check,
+                   FileOutcome& outcome);
