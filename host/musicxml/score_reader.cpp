@@ -21,7 +21,9 @@ std::vector<ScorePart> GatherParts(pugi::xml_node root, bool timewise) {
             ScorePart read;
             read.id = part.attribute("id").value();
             read.element = part;
-            for (pugi::xml_node measure : part.children("measure")) ++read.measureCount;
+            for (pugi::xml_node measure = part.child("measure"); measure;
+                 measure = measure.next_sibling("measure"))
+                ++read.measureCount;
             parts.push_back(std::move(read));
         }
         return parts;
