@@ -14,7 +14,7 @@ void FCIteratorHandler::PostProcessIfExist() {}
 
 __FCCollection::~__FCCollection() {
     _FreeElements();
-    delete[] _elements;
+    if (_elements != _inlineElements) delete[] _elements;
     _elements = nullptr;
     _elementCount = 0;
 }
@@ -110,10 +110,16 @@ bool __FCCollection::_RequireElement(int additional) {
     const int needed = _elementCount + additional;
     if (_capacity >= needed) return true;
     const int capacity = (needed + 10) / 10 * 10;
+    static_assert(INLINE_ELEMENTS == 10, "the inline places are the first step of growth");
+    if (!_elements && capacity == INLINE_ELEMENTS) {
+        _elements = _inlineElements;
+        _capacity = capacity;
+        return true;
+    }
     auto** elements = new (std::nothrow) __FCBase*[capacity]();
     if (!elements) return false;
     for (int i = 0; i < _elementCount; ++i) elements[i] = _elements[i];
-    delete[] _elements;
+    if (_elements != _inlineElements) delete[] _elements;
     _elements = elements;
     _capacity = capacity;
     return true;

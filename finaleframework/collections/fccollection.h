@@ -75,10 +75,18 @@ protected:
         _elementCount = 0;
     }
 
+    // The places a collection has inside itself, the first step of its growth: most
+    // collections (the notes of one entry, the entries of one cell) never need more, and a
+    // walk over a score makes one for every entry.
+    static constexpr int INLINE_ELEMENTS = 10;
+
     int32_t _elementCount = 0;
     int32_t _capacity = 0;
-    __FCBase** _elements = nullptr;
+    __FCBase** _elements = nullptr;  // _inlineElements, or an owned array
     uint32_t _reshapes = 0;
+
+private:
+    __FCBase* _inlineElements[INLINE_ELEMENTS] = {};
 };
 
 // A collection filled from the host through a prototype element of its class.
