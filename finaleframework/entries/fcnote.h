@@ -2,6 +2,7 @@
 #pragma once
 
 #include "finaleframework/core/fcbase.h"
+#include "finaleframework/core/fcrecycle.h"
 
 class FCNoteEntry;
 
@@ -12,6 +13,7 @@ public:
         : _index(index), _noteRecord(noteRecord), _entry(entry) {}
     const char* ClassName() override { return "FCNote"; }
     ~FCNote() override = default;
+    FC_RECYCLED_ALLOCATION(FCNote)
 
     // The note's scale step from the key's tonic.
     int16_t GetDisplacement() const { return _noteRecord->displacement; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "finaleframework/collections/fccollection.h"
+#include "finaleframework/core/fcrecycle.h"
 #include "finaleframework/entries/fcnote.h"
 
 class FCArticulations;
@@ -14,6 +15,7 @@ public:
     FCNoteEntry(EXENTRY* entryRecord, EXTGF2005a* frame, FCNoteEntry* previous);
     const char* ClassName() override { return "FCNoteEntry"; }
     ~FCNoteEntry() override;
+    FC_RECYCLED_ALLOCATION(FCNoteEntry)
 
     // Rebuilds one FCNote per note record in use; earlier note pointers become invalid.
     void _UpdateNoteCollection();
