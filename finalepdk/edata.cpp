@@ -8,6 +8,7 @@
 
 #include "finalepdk/binding.h"
 #include "finalepdk/prefmaps.h"
+#include "finalepdk/tagfilter.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ constexpr VersionRule kVersionRules[] = {
     Warn("otDO", 34, 0x08FFFFFF, 0x09000000,
          "Warning to plug-in developer: EDTShapeExpression2004 used with wrong version parameter"),
 };
+constexpr TagFilter kVersionRuleTags(kVersionRules, [](const VersionRule& rule) { return rule.tag; });
 // The older tag of the staff style shares its rules.
 constexpr uint32_t constStaffStyleTag = FourCharTag("SOSS");
 constexpr uint32_t constOldStaffStyleTag = 0x4F025353;
@@ -94,6 +96,7 @@ int16_t LoadEmptyStaffStyleDef(const RecordKey* key, void* buffer, uint32_t* siz
 
 void HandleEnigmaVersion(uint32_t& tag, int32_t size, uint32_t& version) {
     const uint32_t ruleTag = tag == constOldStaffStyleTag ? constStaffStyleTag : tag;
+    if (!kVersionRuleTags.MayHold(ruleTag)) return;
     for (const VersionRule& rule : kVersionRules) {
         if (rule.tag != ruleTag || rule.size != size || version < rule.lowest || version > rule.highest)
             continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "finalepdk/finalepdk.h"
+#include "finalepdk/tagfilter.h"
 
 namespace {
 
@@ -275,6 +276,11 @@ int16_t SaveList(uint32_t sourceTag, int16_t count, int16_t first, const void* b
     return 1;
 }
 
+constexpr TagFilter kStructMapTags(kStructMaps, [](const StructMap& mapped) { return mapped.tag; });
+constexpr TagFilter kListMapTags(kListMaps, [](const ListMap& mapped) { return mapped.tag; });
+// Whether the tag may be a preference record's, mapped onto the host's own records.
+bool IsPrefTag(uint32_t tag) { return kStructMapTags.MayHold(tag) || kListMapTags.MayHold(tag); }
+
 }  // namespace
 
 bool mapPrefStruct(uint32_t tag, int16_t itemNo, const PREFERENCE_LOCATION_MAPRECORD** map, int16_t* count) {
@@ -336,6 +342,7 @@ void makePrefsTwobytes(int32_t value, int16_t* first, int16_t* second, MAP_ARRAY
 }
 
 std::optional<int16_t> LoadMappedPrefs(uint32_t tag, int16_t itemNo, void* buffer, uint32_t* size) {
+    if (!IsPrefTag(tag)) return std::nullopt;
     const PREFERENCE_LOCATION_MAPRECORD* map = nullptr;
     int16_t count = 0;
     if (mapPrefStruct(tag, itemNo, &map, &count)) return LoadStruct(map, count, buffer, size);
@@ -347,6 +354,7 @@ std::optional<int16_t> LoadMappedPrefs(uint32_t tag, int16_t itemNo, void* buffe
 }
 
 std::optional<int16_t> SaveMappedPrefs(uint32_t tag, int16_t itemNo, const void* buffer, uint32_t size) {
+    if (!IsPrefTag(tag)) return std::nullopt;
     const PREFERENCE_LOCATION_MAPRECORD* map = nullptr;
     int16_t count = 0;
     if (mapPrefStruct(tag, itemNo, &map, &count)) return SaveStruct(map, count, buffer, size);
