@@ -354,6 +354,15 @@ void PartReader::Flush() {
     if (!std::is_sorted(_pending.begin(), _pending.end(), inOrder))
         std::stable_sort(_pending.begin(), _pending.end(), inOrder);
     HostDocument& document = _context.Document();
+    // Each cell layer's entries arrive together: its array is sized for them at once.
+    for (auto run = _pending.begin(); run != _pending.end();) {
+        const auto end = std::find_if(run, _pending.end(), [&](const PendingEntry& pending) {
+            return pending.staff != run->staff || pending.layer != run->layer;
+        });
+        std::vector<EXENTRY>& entries = document.CellLayerAt(run->staff, _measure, run->layer).entries;
+        if (entries.empty()) entries.reserve(static_cast<size_t>(end - run));
+        run = end;
+    }
     for (PendingEntry& pending : _pending) {
         EXENTRY& entry =
             document.AddEntry(pending.staff, _measure, pending.layer, pending.position, pending.duration,
