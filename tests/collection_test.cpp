@@ -1,6 +1,9 @@
 // Owning collections, their walks and sort, and collections filled from host records.
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "finaleframework/entries/fcnoteentry.h"
 #include "finaleframework/finaleframework.h"
 #include "tests/support.h"
 
@@ -126,6 +129,53 @@ TEST(Collection, GrowsInStepsOfTenStrictlyAboveTheNeed) {
     required.Require(-3);
     EXPECT_EQ(required.Capacity(), 20);
     EXPECT_EQ(required.GetCount(), 0);
+}
+
+// The first ten places are the collection's own: growing past them, and shrinking and
+// sorting across them, keeps every element in its place.
+TEST(Collection, ElementsKeepTheirPlacesWhenTheCollectionOutgrowsItsOwnPlaces) {
+    Numbers numbers{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    EXPECT_EQ(numbers.Capacity(), 10);
+    numbers.Add(new Number(10));
+    EXPECT_EQ(numbers.Capacity(), 20);
+    EXPECT_EQ(numbers.Values(), "9 8 7 6 5 4 3 2 1 0 10 ");
+    __FCBase* first = numbers.GetItemAt(0);
+    ASSERT_TRUE(numbers.DeleteItemAt(0));
+    delete first;
+    Tracer tracer;
+    numbers.Sort(&tracer);
+    EXPECT_EQ(numbers.Values(), "0 1 2 3 4 5 6 7 8 10 ");
+    numbers.Require(20);
+    EXPECT_EQ(numbers.Capacity(), 40);
+    EXPECT_EQ(numbers.Values(), "0 1 2 3 4 5 6 7 8 10 ");
+}
+
+// Objects made and destroyed by the thousand keep their memory for the next one; an object
+// of a derived class, larger than its base, never gets a block of the base's size.
+TEST(Collection, KeptMemoryIsHandedOnlyToObjectsOfItsOwnSize) {
+    struct LongerNote : FCNote {
+        LongerNote() : FCNote(0, &record, nullptr) {}
+        ENOTE record{};
+        char tail[64] = {};
+    };
+    EXTGF2005a frame{};
+    EXENTRY entryRecord{};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<FCNoteEntry*> entries;
+        for (int i = 0; i < 300; ++i) entries.push_back(new FCNoteEntry(&entryRecord, &frame, nullptr));
+        auto* longer = new LongerNote();
+        memset(longer->tail, 0x5A, sizeof longer->tail);  // a block of a plain note's size would overflow
+        auto* note = new FCNote(1, &entryRecord.notes[1], entries.front());
+        EXPECT_EQ(note->GetIndex(), 1);
+        EXPECT_EQ(longer->GetIndex(), 0);
+        delete longer;
+        delete note;
+        for (FCNoteEntry* entry : entries) {
+            EXPECT_EQ(entry->GetCount(), 0);
+            EXPECT_EQ(entry->_GetEntryRecord(), &entryRecord);
+            delete entry;
+        }
+    }
 }
 
 TEST(Collection, PositionsOutsideGiveNone) {

@@ -3,6 +3,7 @@
 
 #include "finaleframework/collections/fccellindex.h"
 #include "finaleframework/collections/fccollection.h"
+#include "finaleframework/core/fcrecycle.h"
 
 class FCMusicRegion : public __FCBase {
 public:
@@ -43,6 +44,7 @@ class FCCell : public __FCBase {
 public:
     FCCell(int32_t measure, int32_t staff) : _measure(measure), _staff(staff) {}
     const char* ClassName() override { return "FCCell"; }
+    FC_RECYCLED_ALLOCATION(FCCell)
 
     int32_t _measure;
     int32_t _staff;  // the staff number, not its slot

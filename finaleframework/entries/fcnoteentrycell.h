@@ -3,6 +3,7 @@
 #pragma once
 
 #include "finaleframework/collections/fcbrowser.h"
+#include "finaleframework/core/fcrecycle.h"
 #include "finaleframework/entries/fcnoteentry.h"
 
 // A collection of FCNoteEntry objects over frames its subclass owns.
@@ -36,6 +37,7 @@ public:
     FCNoteEntryCell(int32_t measure, int32_t staff) : _measure(measure), _staff(staff) {}
     const char* ClassName() override { return "FCNoteEntryCell"; }
     ~FCNoteEntryCell() override;
+    FC_RECYCLED_ALLOCATION(FCNoteEntryCell)
 
     // Loads the frames of every shown layer and builds the entries; false (and nothing
     // held) when the host delivers no frame for a shown layer.

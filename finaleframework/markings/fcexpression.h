@@ -3,6 +3,7 @@
 #pragma once
 
 #include "finaleframework/collections/fccollection.h"
+#include "finaleframework/core/fcrecycle.h"
 #include "finaleframework/score/fcstafflist.h"
 
 class FCCell;
@@ -25,6 +26,7 @@ public:
 class FCExpression : public FCFixedRecord<FCExpression, __FCInciOther, "FCExpression", 0x534F4459, 24> {
 public:
     using FCFixedRecord::FCFixedRecord;
+    FC_RECYCLED_ALLOCATION(FCExpression)
     uint16_t GetDefinitionID() const { return _GetField<uint16_t>(0); }
     int16_t GetStaff() const { return _GetField<int16_t>(8); }
     uint16_t GetStaffList() const { return _GetField<uint16_t>(14); }
@@ -40,6 +42,7 @@ public:
 class FCExpressions : public __FCCollectionInciOther {
 public:
     const char* ClassName() override { return "FCExpressions"; }
+    FC_RECYCLED_ALLOCATION(FCExpressions)
     __FCBaseData* CreateElement(uint32_t version) override { return new FCExpression(version); }
     // Replaces the contents with the expressions of the cell's measure that show on its staff.
     virtual void LoadAllInCell(FCCell* cell, FCStaffListElement::STAFFLIST_MODES mode, uint32_t version);
