@@ -249,15 +249,13 @@ void PartReader::ReadNote(pugi::xml_node note) {
                       " notes in one layer, the rest left out");
     }
     if (count <= _context.Options().limits.maxEntriesPerLayer) {
-        PendingEntry entry{
-            static_cast<int16_t>(_part.firstStaff + staffIndex),
-            layer,
-            Units(_cursor),
-            static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter))),
-            0,
-            {},
-            {},
-            {}};
+        // Made in its place in the measure's list: every note of a score that starts an
+        // entry passes here.
+        PendingEntry& entry = _pending.emplace_back();
+        entry.staff = static_cast<int16_t>(_part.firstStaff + staffIndex);
+        entry.layer = layer;
+        entry.position = Units(_cursor);
+        entry.duration = static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter)));
         if (!isRest) entry.displacements[entry.noteCount++] = displacement;
         // Where the entry stands in the text is wanted only for a source map (as --fix asks).
         if (_context.Options().sourceMap)
@@ -271,7 +269,6 @@ void PartReader::ReadNote(pugi::xml_node note) {
                             static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
                             ""};
         if (parts.notations) ReadMarks(note, entry);
-        _pending.push_back(std::move(entry));
         _chordTarget = static_cast<int>(_pending.size()) - 1;
     } else {
         _chordTarget = -1;
