@@ -104,6 +104,18 @@ NoteParts PartsOf(pugi::xml_node note) {
     return parts;
 }
 
+// A note's voice, as the text of its <voice> cleaned of spaces; "1" when it has none.
+// Nearly every score writes a bare number, which needs no cleaning.
+std::string VoiceOf(pugi::xml_node voiceElement) {
+    const char* text = voiceElement.child_value();
+    const bool bare = text[0] && std::none_of(text, text + strlen(text), [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    });
+    std::string voice = bare ? std::string(text) : CleanName(text);
+    if (voice.empty()) voice = "1";
+    return voice;
+}
+
 double NumberIn(const char* text) {
     // Durations and divisions are nearly always a few plain digits: read those directly.
     uint32_t whole = 0;
@@ -240,8 +252,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
     }
 
     const int staffIndex = StaffIndexIn(parts.staff);
-    const std::string voice = CleanName(parts.voice.child_value());
-    const int16_t layer = LayerOf(staffIndex, voice.empty() ? "1" : voice);
+    const int16_t layer = LayerOf(staffIndex, VoiceOf(parts.voice));
     const double quarters = isGrace ? 0 : QuartersIn(parts.duration);
     int& count = _entriesInLayer[staffIndex][layer];
     if (count++ == _context.Options().limits.maxEntriesPerLayer) {
