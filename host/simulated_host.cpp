@@ -6,22 +6,22 @@
 
 namespace {
 
-SimulatedHost* gCurrent = nullptr;
-
 #ifndef _WIN32
 void* Resolve(const char* procName) {
-    if (!gCurrent || !procName) return nullptr;
-    gCurrent->lookups.push_back(procName);
-    if (!gCurrent->Exports(procName)) return nullptr;
+    SimulatedHost* current = SimulatedHost::Current();
+    if (!current || !procName) return nullptr;
+    current->lookups.push_back(procName);
+    if (!current->Exports(procName)) return nullptr;
     return HostFunctionAddress(procName);
 }
 
 int RecordMessageBox(void* window, const char* text, const char* caption, unsigned int type) {
-    if (!gCurrent) return IDOK;
-    gCurrent->messageBoxes.push_back({window, text ? text : "", caption ? caption : "", type});
-    const HostileAnswers& hostile = gCurrent->hostile;
+    SimulatedHost* current = SimulatedHost::Current();
+    if (!current) return IDOK;
+    current->messageBoxes.push_back({window, text ? text : "", caption ? caption : "", type});
+    const HostileAnswers& hostile = current->hostile;
     if (hostile.throwingFunction == "MessageBoxA" &&
-        static_cast<int>(gCurrent->messageBoxes.size()) >= hostile.throwingCall)
+        static_cast<int>(current->messageBoxes.size()) >= hostile.throwingCall)
         throw std::bad_alloc();
     return IDOK;
 }
@@ -42,8 +42,8 @@ void* HostFunctionAddress(const char* name) {
     return nullptr;
 }
 
-SimulatedHost::SimulatedHost(HostDocument& document) : _document(&document), _previous(gCurrent) {
-    gCurrent = this;
+SimulatedHost::SimulatedHost(HostDocument& document) : _document(&document), _previous(_current) {
+    _current = this;
 #ifndef _WIN32
     PlatformSetMessageBox(RecordMessageBox);
 #endif
@@ -51,10 +51,8 @@ SimulatedHost::SimulatedHost(HostDocument& document) : _document(&document), _pr
 
 SimulatedHost::~SimulatedHost() {
     Uninstall();
-    gCurrent = _previous;
+    _current = _previous;
 }
-
-SimulatedHost* SimulatedHost::Current() { return gCurrent; }
 
 // On Windows the host's functions are the test host executable's own exports, found by
 // the system's loader under the executable's name, and its message boxes are caught by the

@@ -59,7 +59,8 @@ public:
     SimulatedHost(const SimulatedHost&) = delete;
     SimulatedHost& operator=(const SimulatedHost&) = delete;
 
-    static SimulatedHost* Current();
+    // Asked by every host function on every call.
+    static SimulatedHost* Current() { return _current; }
 
     // Exports the host's functions under a module name, as the host executable does.
     void Install(const char* moduleName = "FINALE.EXE");
@@ -120,6 +121,7 @@ private:
     }
     static int64_t LogValue(RecordKey* key);
 
+    static inline SimulatedHost* _current = nullptr;
     HostDocument* _document;
     SimulatedHost* _previous;
     std::set<std::string> _missing;
