@@ -256,9 +256,14 @@ EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, i
 
 EXENTRY& HostDocument::AddEntry(int16_t staff, int16_t measure, int16_t layer, int32_t position,
                                 int16_t duration, const int16_t* displacements, int count) {
+    return AddEntry(CellLayerAt(staff, measure, layer), measure, position, duration, displacements, count);
+}
+
+EXENTRY& HostDocument::AddEntry(CellLayer& cell, int16_t measure, int32_t position, int16_t duration,
+                                const int16_t* displacements, int count) {
     if (measure > _measureCount) _measureCount = measure;
     // Written in place: a score's entries are the bulk of the document.
-    EXENTRY& entry = CellLayerAt(staff, measure, layer).entries.emplace_back();
+    EXENTRY& entry = cell.entries.emplace_back();
     entry.entryNumber = NextEntryNumber();
     entry.duration = duration;
     entry.position = position;

@@ -83,6 +83,9 @@ public:
     // The same for the first `count` displacements of an array (the importer's own).
     EXENTRY& AddEntry(int16_t staff, int16_t measure, int16_t layer, int32_t position, int16_t duration,
                       const int16_t* displacements, int count);
+    // The same into a cell layer of this document that the caller holds, in a measure.
+    EXENTRY& AddEntry(CellLayer& cell, int16_t measure, int32_t position, int16_t duration,
+                      const int16_t* displacements, int count);
     CellLayer* FindCellLayer(int16_t staff, int16_t measure, int16_t layer);
     CellLayer& CellLayerAt(int16_t staff, int16_t measure, int16_t layer);
     EXENTRY* FindEntry(int32_t entryNumber);

@@ -362,21 +362,20 @@ void PartReader::Flush() {
     if (!std::is_sorted(_pending.begin(), _pending.end(), inOrder))
         std::stable_sort(_pending.begin(), _pending.end(), inOrder);
     HostDocument& document = _context.Document();
-    // Each cell layer's entries arrive together: its array is sized for them at once.
+    // Each cell layer's entries arrive together: its array is sized for them at once, and
+    // they go straight into it.
     for (auto run = _pending.begin(); run != _pending.end();) {
         const auto end = std::find_if(run, _pending.end(), [&](const PendingEntry& pending) {
             return pending.staff != run->staff || pending.layer != run->layer;
         });
-        std::vector<EXENTRY>& entries = document.CellLayerAt(run->staff, _measure, run->layer).entries;
-        if (entries.empty()) entries.reserve(static_cast<size_t>(end - run));
-        run = end;
-    }
-    for (PendingEntry& pending : _pending) {
-        EXENTRY& entry =
-            document.AddEntry(pending.staff, _measure, pending.layer, pending.position, pending.duration,
-                              pending.displacements, std::min(pending.noteCount, EXENTRY_MAX_NOTES));
-        for (int16_t definition : pending.articulations) document.AddArticulation(entry, definition);
-        if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(pending.source);
+        CellLayer& cell = document.CellLayerAt(run->staff, _measure, run->layer);
+        if (cell.entries.empty()) cell.entries.reserve(static_cast<size_t>(end - run));
+        for (; run != end; ++run) {
+            EXENTRY& entry = document.AddEntry(cell, _measure, run->position, run->duration, run->displacements,
+                                               std::min(run->noteCount, EXENTRY_MAX_NOTES));
+            for (int16_t definition : run->articulations) document.AddArticulation(entry, definition);
+            if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(run->source);
+        }
     }
     _pending.clear();
 }
