@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "finaleframework/collections/fcregion.h"
+#include "finaleframework/core/fcrecycle.h"
 #include "finaleframework/core/fcstring.h"
 #include "finaleframework/entries/fcnoteentrycell.h"
 #include "finaleframework/markings/fcarticulation.h"
@@ -35,7 +36,14 @@ struct FermataTableInitialiser {
     }
 } gFermataTableInitialiser;
 
-uint8_t* FlagOf(FCCell* cell) { return static_cast<uint8_t*>(cell->_userData); }
+// A cell's one-byte fermata flag, on the heap from the first pass to the last. One is made
+// for every cell of the region in every run: their memory is kept for the next run's.
+struct CellFlag {
+    uint8_t value = 0;
+    FC_RECYCLED_ALLOCATION(CellFlag)
+};
+
+uint8_t* FlagOf(FCCell* cell) { return &static_cast<CellFlag*>(cell->_userData)->value; }
 
 constexpr int kLoadFromStaffListMode = 1;
 
@@ -44,12 +52,12 @@ constexpr int kLoadFromStaffListMode = 1;
 bool FCHoldsync::Iterate(__FCBase* element) {
     auto* cell = static_cast<FCCell*>(element);
     switch (_mode) {
-        case 0: cell->_userData = new uint8_t(0); break;
+        case 0: cell->_userData = new CellFlag(); break;
         case 1: DecideCell(cell); break;
         case 2: (*FlagOf(cell) ? _withFermata : _withoutFermata) += 1; break;
         case 3: if (!*FlagOf(cell)) ReportCell(cell); break;
         case 4:
-            delete FlagOf(cell);
+            delete static_cast<CellFlag*>(cell->_userData);
             cell->_userData = nullptr;
             break;
         default: break;
