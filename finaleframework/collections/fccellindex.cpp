@@ -1,5 +1,7 @@
 #include "finaleframework/collections/fccellindex.h"
 
+#include <typeinfo>
+
 #include "finaleframework/collections/fcregion.h"
 
 const std::vector<int32_t>* FCCellIndex::PositionsOf(const __FCCollection& cells, int32_t key) {
@@ -21,9 +23,14 @@ void FCCellIndex::_Rebuild(const __FCCollection& cells) {
 }
 
 void FCCellIndex::_IndexFrom(const __FCCollection& cells, int32_t position) {
-    // Anything that is not a cell is never walked; its type is checked once, here.
-    for (const int32_t count = cells.GetCount(); position < count; ++position)
-        if (auto* cell = dynamic_cast<FCCell*>(cells.GetItemAt(position)))
-            _positions[cell->*_field].push_back(position);
+    // Anything that is not a cell is never walked; its type is checked once, here. Nearly
+    // every element is a plain cell, which its exact type tells without a search of the
+    // class tree.
+    for (const int32_t count = cells.GetCount(); position < count; ++position) {
+        __FCBase* element = cells.GetItemAt(position);
+        if (!element) continue;
+        auto* cell = typeid(*element) == typeid(FCCell) ? static_cast<FCCell*>(element) : dynamic_cast<FCCell*>(element);
+        if (cell) _positions[cell->*_field].push_back(position);
+    }
     _indexedCount = position;
 }
