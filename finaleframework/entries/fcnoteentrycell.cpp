@@ -37,12 +37,14 @@ FCNoteEntryCell::~FCNoteEntryCell() {
     _FreeFrames();
 }
 
-// Every slot is freed, whatever the host reports now, so that no frame is ever lost.
+// Every slot that may hold a frame is freed, whatever the host reports now, so that no
+// frame is ever lost.
 void FCNoteEntryCell::_FreeFrames() {
-    for (EXTGF2005a*& frame : _frames) {
-        if (frame) FX_FreeTGF(frame, V);
-        frame = nullptr;
+    for (int i = 0; i < _slotsUsed; ++i) {
+        if (_frames[i]) FX_FreeTGF(_frames[i], V);
+        _frames[i] = nullptr;
     }
+    _slotsUsed = 0;
 }
 
 bool FCNoteEntryCell::Load() {
@@ -51,6 +53,7 @@ bool FCNoteEntryCell::Load() {
     for (int i = 0; LayerSlotInUse(i); ++i) {
         const auto layer = static_cast<int16_t>(i);
         if (!_IsLayerShown(layer)) continue;
+        _slotsUsed = i + 1;
         _frames[i] = _LoadFrame(static_cast<int16_t>(_staff), _measure, layer, 1);
         if (!_frames[i]) {
             _Clear();

@@ -61,6 +61,7 @@ private:
     void _FreeFrames();
 
     EXTGF2005a* _frames[MAX_LAYER_SLOTS] = {};  // owned
+    int32_t _slotsUsed = 0;                     // the slots below this may hold a frame
     int32_t _measure;
     int32_t _staff;
 };
