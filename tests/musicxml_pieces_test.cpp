@@ -128,6 +128,8 @@ TEST(MusicxmlPieces, APartwiseScoreIsTakenApartAtItsParts) {
         {"\xFF\xFE<\0s\0", "whole"},
     };
     for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+    // The parser stops at a zero byte, even in a comment that the search passes over.
+    EXPECT_EQ(Pieces(std::string("<score-partwise><part/><!-- \0 --><part/></score-partwise>", 57)), "whole");
 }
 
 // Every score the tests and examples hold, read whole and in pieces: the same document, the

@@ -158,6 +158,8 @@ bool SkipProlog(Scanner& scanner) {
 
 bool FindScorePieces(std::string_view text, ScorePieces& pieces) {
     pieces = {};
+    // The parser takes a zero byte for the end of the text, wherever it stands.
+    if (text.find('\0') != std::string_view::npos) return false;
     Scanner scanner(text);
     if (!SkipProlog(scanner)) return false;
     scanner.Skip(1);

@@ -21,8 +21,9 @@ struct ScorePieces {
     std::string_view rootName;    // "score-partwise"
 };
 
-// Finds the pieces of a part-wise score whose top level is plain: UTF-8, no DTD of its own,
-// at least one part, and nothing after the first part but more parts, white space and
-// comments. Any other text gives false and is parsed whole. Markup inside a part is only
-// followed as far as finding where the part ends: the parse of that piece judges it.
+// Finds the pieces of a part-wise score whose top level is plain: UTF-8 without zero bytes,
+// no DTD of its own, at least one part, and nothing after the first part but more parts,
+// white space and comments. Any other text gives false and is parsed whole. Markup inside a
+// part is only followed as far as finding where the part ends: the parse of that piece
+// judges it.
 bool FindScorePieces(std::string_view text, ScorePieces& pieces);
