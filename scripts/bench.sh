@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the command-line tool (not tests), each a ratio of runs made side by side in
 # this one run, best of ROUNDS rounds, on the release build:
-#   1. files per second over a generated folder of chorale-sized scores (four parts, 40
-#      measures, a hold every eighth measure, one voice now and then forgetting it), one
-#      file after another and with -j 2;
+#   1. files per second over two generated folders of chorale-sized scores (four parts, a
+#      hold every few measures, one voice now and then forgetting it), one file after another
+#      and with -j 2: bare notes, and notes written out as notation programs export them;
 #   2. the floor: reading, decompressing and parsing the same files with the same libraries
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
@@ -29,7 +29,6 @@ import=./build/release/bench/holdsync_import_time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fix=()
-[ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed")
 
 # score FILE PARTS MEASURES SEED: a score of quarter notes, a hold on the last note of every
 # eighth measure in every part but one that forgets it now and then.
@@ -68,34 +67,45 @@ declare -A bestOf
 best() { bestOf[$1]=$(awk -v a="${bestOf[$1]:-}" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'); }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# 1 and 2: the folder, serial, -j 2 and the floor, in turn, each round.
-folder=$work/chorales
-mkdir -p "$folder"
-for ((f = 1; f <= files; f++)); do score "$(printf '%s/chorale-%04d.musicxml' "$folder" "$f")" 4 40 "$f"; done
-for ((r = 1; r <= rounds; r++)); do
-    for kind in serial parallel import floor; do
-        start=$(now)
-        status=0
-        case $kind in
-            serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
-            parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
-            import) "$import" "$folder" >/dev/null || status=$? ;;
-            floor) "$floor" "$folder" >/dev/null || status=$? ;;
-        esac
-        end=$(now)
-        case $kind in import | floor) [ "$status" -eq 0 ] || { echo "$kind failed"; exit 1; } ;; esac
-        [ "$status" -le 1 ] || { echo "the tool failed (status $status)"; exit 1; }
-        best "$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
+# 1 and 2: each folder, serial, -j 2, the import alone and the floor, in turn, each round.
+# "dense": bare quarter notes, four parts of 40 measures, the most music per byte parsed;
+# "exported": four parts of 20 measures written out as notation programs export them.
+mkdir -p "$work/dense" "$work/exported"
+for ((f = 1; f <= files; f++)); do
+    name=$(printf 'chorale-%04d.musicxml' "$f")
+    score "$work/dense/$name" 4 40 "$f"
+    awk -v out="$work/exported/$name" -v measures=20 -v seed="$f" -f bench/exported_chorale.awk
+done
+for set in dense exported; do
+    folder=$work/$set
+    [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
+    for ((r = 1; r <= rounds; r++)); do
+        for kind in serial parallel import floor; do
+            start=$(now)
+            status=0
+            case $kind in
+                serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
+                parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+                import) "$import" "$folder" >/dev/null || status=$? ;;
+                floor) "$floor" "$folder" >/dev/null || status=$? ;;
+            esac
+            end=$(now)
+            case $kind in import | floor) [ "$status" -eq 0 ] || { echo "$kind failed"; exit 1; } ;; esac
+            [ "$status" -le 1 ] || { echo "the tool failed (status $status)"; exit 1; }
+            best "$set$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
+        done
     done
+    cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
+    echo "$files $set chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds:" \
+         "$(tail -n 1 "$work/serial.out")"
+    for kind in serial parallel import floor; do
+        awk -v k="$kind" -v n="$files" -v t="${bestOf[$set$kind]}" \
+            'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
+    done
+    echo "  -j 2 is $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}parallel]}") times as fast as serial (goal: at least 1.6)"
+    echo "  serial takes $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}floor]}") times the floor (goal: at most 1.2)"
+    echo "  the import alone takes $(ratio "${bestOf[${set}import]}" "${bestOf[${set}floor]}") times the floor"
 done
-cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
-echo "$files chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds: $(tail -n 1 "$work/serial.out")"
-for kind in serial parallel import floor; do
-    awk -v k="$kind" -v n="$files" -v t="${bestOf[$kind]}" 'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
-done
-echo "  -j 2 is $(ratio "${bestOf[serial]}" "${bestOf[parallel]}") times as fast as serial (goal: at least 1.6)"
-echo "  serial takes $(ratio "${bestOf[serial]}" "${bestOf[floor]}") times the floor (goal: at most 1.2)"
-echo "  the import alone takes $(ratio "${bestOf[import]}" "${bestOf[floor]}") times the floor"
 
 # 3: the command alone, 20 staves; each size timed in every round.
 for m in 1000 2000 4000; do score "$work/scan-$m.musicxml" 20 "$m" 11; done
@@ -121,6 +131,6 @@ echo "100 staves of 2,000 measures ($(du -k "$big" | cut -f1) KiB): peak memory 
      "of its parse alone ${floorKiB} KiB: $(ratio "$toolKiB" "$floorKiB") times (goal: at most 1)"
 
 if [ "$profile" = "--profile" ]; then
-    perf record -g -o "$work/perf.data" "$tool" -j 1 "$folder" >/dev/null 2>&1 || true
+    perf record -g -o "$work/perf.data" "$tool" -j 1 "$work/exported" >/dev/null 2>&1 || true
     perf report -i "$work/perf.data" --no-children --percent-limit 2 --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -25
 fi

@@ -202,7 +202,7 @@ TEST_F(FixTest, ArchivesChangeOnlyInTheirScore) {
     const std::string container =
         "<container><rootfiles><rootfile full-path=\"music/score.xml\"/></rootfiles></container>";
     const std::string picture(3000, '\x7f');
-    const std::string original = Zip({{"mimetype", "application/vnd.recordare.musicxml"},
+    const std::string original = Zip({{"mimetype", "application/vnd.score.musicxml"},
                                       {"META-INF/container.xml", container},
                                       {"music/score.xml", Unmarked(marked)},
                                       {"music/cover.png", picture}});
@@ -229,7 +229,7 @@ TEST_F(FixTest, ArchivesChangeOnlyInTheirScore) {
     };
     EXPECT_EQ(zip_get_num_entries(zip, 0), 4);
     EXPECT_STREQ(zip_get_name(zip, 0, 0), "mimetype");
-    EXPECT_EQ(entry("mimetype"), "application/vnd.recordare.musicxml");
+    EXPECT_EQ(entry("mimetype"), "application/vnd.score.musicxml");
     EXPECT_EQ(entry("META-INF/container.xml"), container);
     EXPECT_EQ(entry("music/cover.png"), picture);
     EXPECT_EQ(entry("music/score.xml"), Expected(marked));

@@ -27,6 +27,9 @@ struct ScorePart {
     size_t measureCount = 0;
     int staves = 1;
     int16_t firstStaff = 0;
+    // Where the text the element was parsed from begins in the score's text: a large score is
+    // parsed a part at a time.
+    size_t textOffset = 0;
 };
 
 class ImportContext {

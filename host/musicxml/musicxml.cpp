@@ -52,13 +52,26 @@ std::string LineAndColumn(const std::string& text, ptrdiff_t offset) {
 }
 
 // Parses a score's XML into the document; `where` names the archive entry, if any. A large
-// score is parsed in its own bytes, with no second copy of them; the parse takes those bytes
-// apart, so places in the text are then counted in the text as it was, which `original`
+// score is parsed in its own bytes, with no second copy of them: a part at a time when its
+// top level allows, else whole with its tree given back as it is read. The parse takes those
+// bytes apart, so places in the text are then counted in the text as it was, which `original`
 // gives again (after the tree and the bytes are gone, when it is for the measures' lines).
 MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& original,
                          const std::string& where, HostDocument& document, const MusicXmlOptions& options) {
     MusicXmlImport result;
     const bool large = xml.size() > options.releaseTreeAbove;
+    ScorePieces pieces;
+    if (large && FindScorePieces(xml, pieces)) {
+        const PiecesRead read = ReadMusicXmlScoreInPieces(xml, pieces, document, options, result);
+        if (read != PiecesRead::Whole) {
+            if (options.sourceMap) options.sourceMap->offsetsHold = true;  // the pieces are UTF-8
+            result.ok = read == PiecesRead::Read;
+            result.positions.SetEntry(where);
+            std::string().swap(xml);
+            result.positions.FindLines(original());
+            return result;
+        }
+    }
     auto parsed = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result parse =
         large ? parsed->load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default)

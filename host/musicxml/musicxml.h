@@ -32,9 +32,9 @@ struct MusicXmlOptions {
     std::string musicFont = "Maestro";
     MusicXmlLimits limits;
     MusicXmlSourceMap* sourceMap = nullptr;  // when set, filled with where the music stands
-    // A score whose XML is larger gives its tree back measure by measure as it is read, so
-    // that the document built from it takes no memory beyond the parse's; a smaller one is
-    // not worth the time.
+    // A score whose XML is larger is parsed a part at a time, or, when it cannot be taken
+    // apart, gives its tree back measure by measure as it is read, so that the document built
+    // from it takes no memory beyond the parse's; a smaller one is not worth the time.
     size_t releaseTreeAbove = size_t{4} << 20;
 };
 

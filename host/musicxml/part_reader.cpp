@@ -277,7 +277,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
                             Units(_cursor + quarters),
                             isGrace,
                             isRest,
-                            static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
+                            _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
                             ""};
         if (parts.notations) ReadMarks(note, entry);
         _chordTarget = static_cast<int>(_pending.size()) - 1;

@@ -1,8 +1,27 @@
 #include "host/musicxml/score_positions.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <numeric>
+
+namespace {
+
+// The newlines in a span of text. A score's lines are short, so they are counted in blocks
+// that the compiler turns into vector instructions rather than searched for one by one.
+int64_t Newlines(const char* text, size_t size) {
+    int64_t total = 0;
+    while (size > 0) {
+        const size_t block = std::min<size_t>(size, 255);  // the most a byte can count
+        uint8_t count = 0;
+        for (size_t i = 0; i < block; ++i) count = static_cast<uint8_t>(count + (text[i] == '\n'));
+        total += count;
+        text += block;
+        size -= block;
+    }
+    return total;
+}
+
+}  // namespace
 
 std::vector<int32_t> LinesOfOffsets(std::string_view text, const std::vector<int64_t>& offsets) {
     std::vector<int32_t> lines(offsets.size(), 0);
@@ -11,21 +30,14 @@ std::vector<int32_t> LinesOfOffsets(std::string_view text, const std::vector<int
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
     // One sweep: newlines are counted from one asked offset to the next.
     size_t at = 0;
-    int32_t line = 1;
+    int64_t line = 1;
     for (size_t index : order) {
         const int64_t offset = offsets[index];
         if (offset < 0 || static_cast<uint64_t>(offset) >= text.size()) continue;
         const size_t target = static_cast<size_t>(offset);
-        while (at < target) {
-            const void* found = memchr(text.data() + at, '\n', target - at);
-            if (!found) {
-                at = target;
-                break;
-            }
-            at = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
-            ++line;
-        }
-        lines[index] = line;
+        line += Newlines(text.data() + at, target - at);
+        at = target;
+        lines[index] = static_cast<int32_t>(std::min<int64_t>(line, INT32_MAX));
     }
     return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "host/musicxml/import_context.h"
@@ -10,22 +11,23 @@
 
 namespace {
 
+// A part of a part-wise score, its measures counted. They are not listed: on a large score a
+// list of every part's measures would stand beside the whole tree at the import's peak.
+ScorePart PartwisePart(pugi::xml_node element) {
+    ScorePart part;
+    part.id = element.attribute("id").value();
+    part.element = element;
+    for (pugi::xml_node measure = element.child("measure"); measure; measure = measure.next_sibling("measure"))
+        ++part.measureCount;
+    return part;
+}
+
 // The parts in document order, each with its measures in order. A timewise score holds
 // each part's measures spread over its <measure> elements; they are gathered per part.
 std::vector<ScorePart> GatherParts(pugi::xml_node root, bool timewise) {
     std::vector<ScorePart> parts;
     if (!timewise) {
-        for (pugi::xml_node part : root.children("part")) {
-            // Not listed: on a large score a list of every part's measures would stand
-            // beside the whole tree at the import's peak.
-            ScorePart read;
-            read.id = part.attribute("id").value();
-            read.element = part;
-            for (pugi::xml_node measure = part.child("measure"); measure;
-                 measure = measure.next_sibling("measure"))
-                ++read.measureCount;
-            parts.push_back(std::move(read));
-        }
+        for (pugi::xml_node part : root.children("part")) parts.push_back(PartwisePart(part));
         return parts;
     }
     std::unordered_map<std::string, size_t> byId;
@@ -101,24 +103,46 @@ std::string StaffName(const ScorePart& part, int index, int staffNumber) {
     return part.name + " (" + std::to_string(index + 1) + ")";
 }
 
-}  // namespace
+// What the document is built from before any music is read: the parts with their staves and
+// measures, and the numbers the measures are shown with.
+struct Survey {
+    std::vector<ScorePart> parts;
+    std::vector<long long> staves;     // as each part declares them
+    std::vector<std::string> numbers;  // of each measure, from the first part that has it
+};
 
-bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicXmlOptions& options,
-                       MusicXmlImport& result, bool releaseAsRead) {
+void SurveyPart(const ScorePart& part, Survey& survey) {
+    survey.staves.push_back(StavesOf(part));
+    if (part.measureCount > survey.numbers.size())
+        ForEachMeasure(part, [&](size_t index, const PartMeasure& measure) {
+            if (index >= survey.numbers.size()) survey.numbers.emplace_back(measure.number);
+        });
+    ScorePart& surveyed = survey.parts.emplace_back();
+    surveyed.id = part.id;
+    surveyed.measureCount = part.measureCount;
+}
+
+// Gives a part its element for the time of `read`; false with result.error set when it
+// cannot.
+using PartOpener = std::function<bool(ScorePart& part, size_t index, const std::function<void()>& read)>;
+
+// Builds the document from a surveyed score: staves, measures and their numbers, then the
+// music of each part in turn. `releaseAsRead` removes each measure from the tree once read.
+bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& names, HostDocument& document,
+           const MusicXmlOptions& options, MusicXmlImport& result, const PartOpener& open, bool releaseAsRead) {
     const MusicXmlLimits& limits = options.limits;
-    std::vector<ScorePart> parts = GatherParts(root, strcmp(root.name(), "score-timewise") == 0);
+    std::vector<ScorePart>& parts = survey.parts;
     if (parts.empty()) {
         result.error = "the score has no parts";
         return false;
     }
-
-    const auto names = PartNames(root);
     long long staves = 0;
     size_t measures = 0;
-    for (ScorePart& part : parts) {
+    for (size_t index = 0; index < parts.size(); ++index) {
+        ScorePart& part = parts[index];
         auto named = names.find(part.id);
         if (named != names.end()) part.name = named->second;
-        const long long own = StavesOf(part);
+        const long long own = survey.staves[index];
         staves += own;
         if (staves > limits.maxStaves) {
             result.error = "too many staves: more than " + std::to_string(limits.maxStaves);
@@ -153,35 +177,88 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
     document.maxLayers = 4;
     document.hiddenLayers.clear();
 
-    // Displayed numbers come from the first part that has the measure.
-    std::vector<std::string> numbers(measures);
-    size_t numbered = 0;  // measures numbered by the parts so far
-    for (const ScorePart& part : parts) {
-        if (part.measureCount <= numbered) continue;
-        ForEachMeasure(part, [&](size_t index, const PartMeasure& measure) {
-            if (index >= numbered) numbers[index] = measure.number;
-        });
-        numbered = part.measureCount;
-    }
     std::vector<std::string> numberWarnings;
-    AddMeasureNumberRegions(document, numbers, numberWarnings);
+    AddMeasureNumberRegions(document, survey.numbers, numberWarnings);
     for (const std::string& warning : numberWarnings) context.Warn(warning);
 
-    for (const ScorePart& part : parts) {
-        std::vector<int64_t> offsets;
-        offsets.reserve(part.measureCount);
-        ForEachMeasure(part, [&](size_t, const PartMeasure& measure) {
-            const ptrdiff_t name = measure.content.offset_debug();  // the name follows the '<'
-            offsets.push_back(name > 0 ? name - 1 : -1);
+    for (size_t index = 0; index < parts.size(); ++index) {
+        ScorePart& part = parts[index];
+        const bool opened = open(part, index, [&] {
+            std::vector<int64_t> offsets;
+            offsets.reserve(part.measureCount);
+            ForEachMeasure(part, [&](size_t, const PartMeasure& measure) {
+                const ptrdiff_t name = measure.content.offset_debug();  // the name follows the '<'
+                offsets.push_back(name > 0 ? static_cast<int64_t>(part.textOffset) + name - 1 : -1);
+            });
+            result.positions.AddPart(part.staves, offsets);
+            PartReader reader(context, part);
+            ForEachMeasure(part, [&](size_t measure, const PartMeasure& element) {
+                reader.ReadMeasure(static_cast<int16_t>(measure + 1), element.content);
+                // The document being built takes the memory the tree gives back instead of
+                // standing beside it.
+                if (releaseAsRead) Release(element.content);
+            });
         });
-        result.positions.AddPart(part.staves, offsets);
-        PartReader reader(context, part);
-        ForEachMeasure(part, [&](size_t index, const PartMeasure& measure) {
-            reader.ReadMeasure(static_cast<int16_t>(index + 1), measure.content);
-            // The document being built takes the memory the tree gives back instead of
-            // standing beside it.
-            if (releaseAsRead) Release(measure.content);
-        });
+        if (!opened) return false;
     }
     return true;
+}
+
+// Parses a piece of a score's text in its own bytes; the tree points into them.
+pugi::xml_parse_result ParsePiece(pugi::xml_document& tree, char* text, size_t size) {
+    return tree.load_buffer_inplace(text, size, pugi::parse_default, pugi::encoding_utf8);
+}
+
+}  // namespace
+
+bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicXmlOptions& options,
+                       MusicXmlImport& result, bool releaseAsRead) {
+    Survey survey;
+    std::vector<ScorePart> parts = GatherParts(root, strcmp(root.name(), "score-timewise") == 0);
+    for (const ScorePart& part : parts) SurveyPart(part, survey);
+    auto open = [&](ScorePart& part, size_t index, const std::function<void()>& read) {
+        part.element = parts[index].element;
+        part.gathered = std::move(parts[index].gathered);
+        read();
+        return true;
+    };
+    return Build(survey, PartNames(root), document, options, result, open, releaseAsRead);
+}
+
+PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& pieces, HostDocument& document,
+                                     const MusicXmlOptions& options, MusicXmlImport& result) {
+    // The head, closed, gives the part list; each part is surveyed from a copy of its piece.
+    std::string head = text.substr(0, pieces.head);
+    head += "</";
+    head += pieces.rootName;
+    head += '>';
+    pugi::xml_document headTree;
+    if (!ParsePiece(headTree, head.data(), head.size())) return PiecesRead::Whole;
+    Survey survey;
+    std::string copy;
+    for (const TextSpan& span : pieces.parts) {
+        copy.assign(text, span.begin, span.end - span.begin);
+        pugi::xml_document tree;
+        if (!ParsePiece(tree, copy.data(), copy.size())) return PiecesRead::Whole;
+        SurveyPart(PartwisePart(tree.document_element()), survey);
+    }
+    std::string().swap(copy);
+    // The music, each part parsed again in the text's own bytes.
+    auto open = [&](ScorePart& part, size_t index, const std::function<void()>& read) {
+        const TextSpan& span = pieces.parts[index];
+        pugi::xml_document tree;
+        const pugi::xml_parse_result parsed = ParsePiece(tree, text.data() + span.begin, span.end - span.begin);
+        if (!parsed) {
+            result.error = std::string("the score could not be read again: ") + parsed.description();
+            return false;
+        }
+        part.element = tree.document_element();
+        part.textOffset = span.begin;
+        read();
+        part.element = {};
+        return true;
+    };
+    return Build(survey, PartNames(headTree.document_element()), document, options, result, open, false)
+               ? PiecesRead::Read
+               : PiecesRead::Failed;
 }

@@ -1,15 +1,36 @@
 // Fuzz entry point for the MusicXML importer followed by the scan: any bytes, as a plain
 // score or an archive, must give a document or a one-line error, never a crash, a hang or
 // a leak; a document must then be scanned by the plug-in's command without misusing the
-// host or leaving a frame unfreed; and the notes found in a plain score must take a fermata
+// host or leaving a frame unfreed; a score read in pieces, as a large one is, must give
+// what it gives read whole; and the notes found in a plain score must take a fermata
 // without any reading outside the text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/plugin_run.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/musicxml.h"
+
+namespace {
+
+// What an import tells of a score, to hold a score read in pieces to the same as read whole.
+std::string Outcome(const MusicXmlImport& result, const HostDocument& document, const MusicXmlSourceMap& map) {
+    // The parser may place and name a malformation a little differently when it parses the
+    // text in place, as it does for a large score.
+    if (result.error.starts_with("malformed XML")) return "malformed XML";
+    std::string told = std::to_string(result.ok) + result.error;
+    for (const std::string& warning : result.warnings) told += "\n" + warning;
+    told += "\n" + std::to_string(document.StaffCount()) + "x" + std::to_string(document.MeasureCount());
+    for (int measure = 1; measure <= document.MeasureCount(); ++measure)
+        for (int staff = 1; staff <= document.StaffCount(); ++staff)
+            told += " " + std::to_string(result.positions.Of(measure, staff).line);
+    for (const SourceEntry& entry : map.entries) told += " " + std::to_string(entry.noteAt);
+    return told;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static PluginRunner runner;
@@ -19,12 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.limits.maxScoreBytes = 1 << 20;
     options.limits.maxCells = 2000;
     options.limits.maxStaves = 64;
-    for (const char* name : {"fuzz.musicxml", "fuzz.mxl"}) {
+    // A plain score is read whole, then in pieces as a large one is, which must tell the same.
+    struct Pass {
+        const char* name;
+        size_t inPiecesAbove;
+    };
+    std::string whole;
+    // Parsed in place, as a large score is, the text may end at a zero byte where a copy of it
+    // would not: such texts are not held to the same outcome.
+    const bool hasZero = bytes.find('\0') != std::string::npos;
+    for (const Pass pass : {Pass{"fuzz.musicxml", SIZE_MAX}, Pass{"fuzz.musicxml", 0}, Pass{"fuzz.mxl", SIZE_MAX}}) {
         HostDocument document;
         MusicXmlSourceMap map;
         options.sourceMap = &map;
-        const MusicXmlImport result = ImportMusicXmlBytes(bytes, name, document, options);
+        options.releaseTreeAbove = pass.inPiecesAbove;
+        const MusicXmlImport result = ImportMusicXmlBytes(bytes, pass.name, document, options);
         if (!result.ok && result.error.empty()) __builtin_trap();
+        if (pass.inPiecesAbove == SIZE_MAX && whole.empty())
+            whole = Outcome(result, document, map);
+        else if (pass.inPiecesAbove == 0 && !hasZero && Outcome(result, document, map) != whole)
+            __builtin_trap();
         if (!result.ok) continue;
         const CommandRun run = runner.Run(document, nullptr);
         if (!run.errors.empty()) __builtin_trap();
