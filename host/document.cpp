@@ -29,14 +29,19 @@ RecordKey Normalize(uint32_t tag, const RecordKey& key) {
     return normal;
 }
 
-// Key order: the form's fields from the first to the last, as unsigned numbers.
+// Key order: the form's fields from the first to the last, as unsigned numbers; the bytes
+// the form does not use count for nothing, so that any key finds its record without being
+// normalised first (every record load asks).
 uint64_t Order(uint32_t tag, const RecordKey& key) {
     auto w = [&](int offset) { return static_cast<uint64_t>(Read<uint16_t>(key, offset)); };
     switch (FormOfTag(tag)) {
+        case KeyForm::Number: return w(0) << 48;
+        case KeyForm::Other: return w(0) << 48 | w(2) << 32;
+        case KeyForm::CellDetail: return w(0) << 48 | w(2) << 32 | w(4) << 16;
         case KeyForm::EntryDetail: return static_cast<uint64_t>(Read<uint32_t>(key, 0)) << 32 | w(4) << 16;
         case KeyForm::StaffAtEntry: return w(0) << 48 | w(2) << 32 | Read<uint32_t>(key, 4);
-        default: return w(0) << 48 | w(2) << 32 | w(4) << 16 | w(6);
     }
+    return 0;
 }
 
 // Where a form keeps its incident, or -1 for forms without one.
@@ -100,7 +105,7 @@ HostDocument::HostDocument() { FontNumber("Times"); }
 const Bytes* HostDocument::FindRecord(uint32_t tag, const RecordKey& key) const {
     auto byTag = _records.find(tag);
     if (byTag == _records.end()) return nullptr;
-    auto record = byTag->second.find(Order(tag, Normalize(tag, key)));
+    auto record = byTag->second.find(Order(tag, key));
     return record == byTag->second.end() ? nullptr : &record->second;
 }
 
@@ -109,7 +114,7 @@ Bytes* HostDocument::FindRecord(uint32_t tag, const RecordKey& key) {
 }
 
 void HostDocument::SetRecord(uint32_t tag, const RecordKey& key, Bytes bytes) {
-    _records[tag][Order(tag, Normalize(tag, key))] = std::move(bytes);
+    _records[tag][Order(tag, key)] = std::move(bytes);
 }
 
 bool HostDocument::EraseRecord(uint32_t tag, const RecordKey& key) {
@@ -160,7 +165,7 @@ bool HostDocument::NextKey(uint32_t tag, RecordKey& key, bool forward) const {
     auto byTag = _records.find(tag);
     if (byTag == _records.end()) return false;
     const auto& records = byTag->second;
-    const uint64_t here = Order(tag, Normalize(tag, key));
+    const uint64_t here = Order(tag, key);
     auto it = forward ? records.upper_bound(here) : records.lower_bound(here);
     if (forward) {
         if (it == records.end()) return false;
@@ -178,7 +183,7 @@ bool HostDocument::CreateRecord(uint32_t tag, RecordKey& key, Bytes bytes) {
     const KeyForm form = FormOfTag(tag);
     auto& records = _records[tag];
     auto exists = [&](const RecordKey& candidate) {
-        return records.count(Order(tag, Normalize(tag, candidate))) != 0;
+        return records.count(Order(tag, candidate)) != 0;
     };
     if ((form == KeyForm::Other || form == KeyForm::Number) && Read<uint16_t>(key, 0) == 0xFFFF) {
         Write(key, 0, static_cast<uint16_t>(1));
@@ -189,7 +194,7 @@ bool HostDocument::CreateRecord(uint32_t tag, RecordKey& key, Bytes bytes) {
     } else if (exists(key)) {
         return false;
     }
-    records[Order(tag, Normalize(tag, key))] = std::move(bytes);
+    records[Order(tag, key)] = std::move(bytes);
     return true;
 }
 
