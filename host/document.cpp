@@ -35,11 +35,16 @@ RecordKey Normalize(uint32_t tag, const RecordKey& key) {
 uint64_t Order(uint32_t tag, const RecordKey& key) {
     auto w = [&](int offset) { return static_cast<uint64_t>(Read<uint16_t>(key, offset)); };
     switch (FormOfTag(tag)) {
-        case KeyForm::Number: return w(0) << 48;
-        case KeyForm::Other: return w(0) << 48 | w(2) << 32;
-        case KeyForm::CellDetail: return w(0) << 48 | w(2) << 32 | w(4) << 16;
-        case KeyForm::EntryDetail: return static_cast<uint64_t>(Read<uint32_t>(key, 0)) << 32 | w(4) << 16;
-        case KeyForm::StaffAtEntry: return w(0) << 48 | w(2) << 32 | Read<uint32_t>(key, 4);
+        case KeyForm::Number:
+            return w(0) << 48;
+        case KeyForm::Other:
+            return w(0) << 48 | w(2) << 32;
+        case KeyForm::CellDetail:
+            return w(0) << 48 | w(2) << 32 | w(4) << 16;
+        case KeyForm::EntryDetail:
+            return static_cast<uint64_t>(Read<uint32_t>(key, 0)) << 32 | w(4) << 16;
+        case KeyForm::StaffAtEntry:
+            return w(0) << 48 | w(2) << 32 | Read<uint32_t>(key, 4);
     }
     return 0;
 }
@@ -182,9 +187,7 @@ bool HostDocument::NextKey(uint32_t tag, RecordKey& key, bool forward) const {
 bool HostDocument::CreateRecord(uint32_t tag, RecordKey& key, Bytes bytes) {
     const KeyForm form = FormOfTag(tag);
     auto& records = _records[tag];
-    auto exists = [&](const RecordKey& candidate) {
-        return records.count(Order(tag, candidate)) != 0;
-    };
+    auto exists = [&](const RecordKey& candidate) { return records.count(Order(tag, candidate)) != 0; };
     if ((form == KeyForm::Other || form == KeyForm::Number) && Read<uint16_t>(key, 0) == 0xFFFF) {
         Write(key, 0, static_cast<uint16_t>(1));
         while (exists(key)) Write(key, 0, static_cast<uint16_t>(Read<uint16_t>(key, 0) + 1));

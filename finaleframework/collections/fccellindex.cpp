@@ -29,7 +29,8 @@ void FCCellIndex::_IndexFrom(const __FCCollection& cells, int32_t position) {
     for (const int32_t count = cells.GetCount(); position < count; ++position) {
         __FCBase* element = cells.GetItemAt(position);
         if (!element) continue;
-        auto* cell = typeid(*element) == typeid(FCCell) ? static_cast<FCCell*>(element) : dynamic_cast<FCCell*>(element);
+        auto* cell = typeid(*element) == typeid(FCCell) ? static_cast<FCCell*>(element)
+                                                        : dynamic_cast<FCCell*>(element);
         if (cell) _positions[cell->*_field].push_back(position);
     }
     _indexedCount = position;

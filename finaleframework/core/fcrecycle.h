@@ -45,6 +45,8 @@ private:
 };
 
 // The class-specific allocation functions of a class whose objects come from FCRecycledBlocks.
-#define FC_RECYCLED_ALLOCATION(Class)                                                                  \
-    static void* operator new(size_t size) { return FCRecycledBlocks<Class>::Take(size); }            \
-    static void operator delete(void* block, size_t size) noexcept { FCRecycledBlocks<Class>::Give(block, size); }
+#define FC_RECYCLED_ALLOCATION(Class)                                                      \
+    static void* operator new(size_t size) { return FCRecycledBlocks<Class>::Take(size); } \
+    static void operator delete(void* block, size_t size) noexcept {                       \
+        FCRecycledBlocks<Class>::Give(block, size);                                        \
+    }

@@ -108,9 +108,8 @@ NoteParts PartsOf(pugi::xml_node note) {
 // Nearly every score writes a bare number, which needs no cleaning.
 std::string VoiceOf(pugi::xml_node voiceElement) {
     const char* text = voiceElement.child_value();
-    const bool bare = text[0] && std::none_of(text, text + strlen(text), [](char c) {
-        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-    });
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    const bool bare = text[0] && std::none_of(text, text + strlen(text), isSpace);
     std::string voice = bare ? std::string(text) : CleanName(text);
     if (voice.empty()) voice = "1";
     return voice;
@@ -266,7 +265,8 @@ void PartReader::ReadNote(pugi::xml_node note) {
         entry.staff = static_cast<int16_t>(_part.firstStaff + staffIndex);
         entry.layer = layer;
         entry.position = Units(_cursor);
-        entry.duration = static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter)));
+        entry.duration =
+            static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter)));
         if (!isRest) entry.displacements[entry.noteCount++] = displacement;
         // Where the entry stands in the text is wanted only for a source map (as --fix asks).
         if (_context.Options().sourceMap)
@@ -371,8 +371,9 @@ void PartReader::Flush() {
         CellLayer& cell = document.CellLayerAt(run->staff, _measure, run->layer);
         if (cell.entries.empty()) cell.entries.reserve(static_cast<size_t>(end - run));
         for (; run != end; ++run) {
-            EXENTRY& entry = document.AddEntry(cell, _measure, run->position, run->duration, run->displacements,
-                                               std::min(run->noteCount, EXENTRY_MAX_NOTES));
+            EXENTRY& entry =
+                document.AddEntry(cell, _measure, run->position, run->duration, run->displacements,
+                                  std::min(run->noteCount, EXENTRY_MAX_NOTES));
             for (int16_t definition : run->articulations) document.AddArticulation(entry, definition);
             if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(run->source);
         }
