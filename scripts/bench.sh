@@ -4,17 +4,19 @@
 #   1. files per second over two generated folders of chorale-sized scores (four parts, a
 #      hold every few measures, one voice now and then forgetting it), one file after another
 #      and with -j 2: bare notes, and notes written out as notation programs export them;
+#      beside them, two serial runs side by side on the two halves of the folder: the most
+#      that two processes gain on this machine;
 #   2. the floor: reading, decompressing and parsing the same files with the same libraries
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
 #   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
-# Usage: scripts/bench.sh [FILES=300] [ROUNDS=3] [--profile]   (--profile records with perf)
+# Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-files=${1:-300}
+files=${1:-1000}
 rounds=${2:-3}
 profile=${3:-}
 
@@ -78,14 +80,27 @@ for ((f = 1; f <= files; f++)); do
 done
 for set in dense exported; do
     folder=$work/$set
+    # Its halves, for two serial runs side by side: what two processes gain on this machine.
+    mkdir -p "$folder-a" "$folder-b"
+    half=a
+    for file in "$folder"/*; do
+        ln "$file" "$folder-$half/"
+        half=$([ "$half" = a ] && echo b || echo a)
+    done
     [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
     for ((r = 1; r <= rounds; r++)); do
-        for kind in serial parallel import floor; do
+        for kind in serial parallel pair import floor; do
             start=$(now)
             status=0
             case $kind in
                 serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
                 parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+                pair)
+                    "$tool" -j 1 "$folder-a" >/dev/null &
+                    first=$!
+                    "$tool" -j 1 "$folder-b" >/dev/null || status=$?
+                    wait "$first" || status=$((status > $? ? status : $?))
+                    ;;
                 import) "$import" "$folder" >/dev/null || status=$? ;;
                 floor) "$floor" "$folder" >/dev/null || status=$? ;;
             esac
@@ -98,11 +113,12 @@ for set in dense exported; do
     cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
     echo "$files $set chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds:" \
          "$(tail -n 1 "$work/serial.out")"
-    for kind in serial parallel import floor; do
+    for kind in serial parallel pair import floor; do
         awk -v k="$kind" -v n="$files" -v t="${bestOf[$set$kind]}" \
             'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
     done
-    echo "  -j 2 is $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}parallel]}") times as fast as serial (goal: at least 1.6)"
+    echo "  -j 2 is $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}parallel]}") times as fast as serial (goal: at least 1.6);" \
+         "two serial runs side by side on its halves are $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}pair]}") times"
     echo "  serial takes $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}floor]}") times the floor (goal: at most 1.2)"
     echo "  the import alone takes $(ratio "${bestOf[${set}import]}" "${bestOf[${set}floor]}") times the floor"
 done
