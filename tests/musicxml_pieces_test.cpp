@@ -41,9 +41,11 @@ std::string Fingerprint(const std::string& bytes, const std::string& name, size_
     out << result.ok << " " << result.error << "\n";
     for (const std::string& warning : result.warnings) out << "warning " << warning << "\n";
     for (const std::string& region : Regions(document)) out << "region " << region << "\n";
-    for (int16_t staff = 1; staff <= document.StaffCount(); ++staff) out << "staff " << StaffName(document, staff) << "\n";
+    for (int16_t staff = 1; staff <= document.StaffCount(); ++staff)
+        out << "staff " << StaffName(document, staff) << "\n";
     for (int16_t measure = 1; measure <= document.MeasureCount(); ++measure) {
-        for (const std::string& expression : Expressions(document, measure)) out << "expression " << expression << "\n";
+        for (const std::string& expression : Expressions(document, measure))
+            out << "expression " << expression << "\n";
         for (int16_t staff = 1; staff <= document.StaffCount(); ++staff) {
             const TextPosition at = result.positions.Of(measure, staff);
             out << measure << "/" << staff << " at " << at.offset << ":" << at.line << "\n";
@@ -52,10 +54,12 @@ std::string Fingerprint(const std::string& bytes, const std::string& name, size_
                 if (!cell) continue;
                 for (const EXENTRY& entry : cell->entries) {
                     out << " entry " << layer << " " << entry.entryNumber << " " << entry.position << " "
-                        << entry.duration << " " << entry.noteCount << " " << entry.flags << " " << entry.flags2;
+                        << entry.duration << " " << entry.noteCount << " " << entry.flags << " "
+                        << entry.flags2;
                     for (int note = 0; note < entry.noteCount && note < EXENTRY_MAX_NOTES; ++note)
                         out << " " << entry.notes[note].displacement;
-                    for (const std::string& mark : Articulations(document, entry.entryNumber)) out << " " << mark;
+                    for (const std::string& mark : Articulations(document, entry.entryNumber))
+                        out << " " << mark;
                     out << "\n";
                 }
             }
@@ -63,8 +67,9 @@ std::string Fingerprint(const std::string& bytes, const std::string& name, size_
     }
     out << "offsets hold " << map.offsetsHold << "\n";
     for (const SourceEntry& entry : map.entries)
-        out << "source " << entry.measure << " " << entry.staff << " " << entry.layer << " " << entry.start << " "
-            << entry.end << " " << entry.grace << entry.rest << " " << entry.noteAt << " " << entry.fermatas << "\n";
+        out << "source " << entry.measure << " " << entry.staff << " " << entry.layer << " " << entry.start
+            << " " << entry.end << " " << entry.grace << entry.rest << " " << entry.noteAt << " "
+            << entry.fermatas << "\n";
     for (const SourceBarlineFermata& fermata : map.barlineFermatas)
         out << "barline " << fermata.measure << " " << fermata.firstStaff << "-" << fermata.lastStaff << " "
             << static_cast<int>(fermata.at) << " " << fermata.position << " " << fermata.glyph << "\n";
@@ -128,6 +133,12 @@ TEST(MusicxmlPieces, APartwiseScoreIsTakenApartAtItsParts) {
         {"\xFF\xFE<\0s\0", "whole"},
     };
     for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+    // A part of more than half the text is not worth its copy: the score is parsed whole.
+    ScorePieces halves;
+    halves.parts = {{10, 60}, {60, 100}};
+    EXPECT_TRUE(PiecesSaveMemory(halves, 100));
+    halves.parts = {{10, 61}, {61, 100}};
+    EXPECT_FALSE(PiecesSaveMemory(halves, 100));
     // The parser stops at a zero byte, even in a comment that the search passes over.
     EXPECT_EQ(Pieces(std::string("<score-partwise><part/><!-- \0 --><part/></score-partwise>", 57)), "whole");
 }
@@ -137,21 +148,27 @@ TEST(MusicxmlPieces, APartwiseScoreIsTakenApartAtItsParts) {
 TEST(MusicxmlPieces, AScoreReadInPiecesGivesWhatItGivesReadWhole) {
     std::vector<std::pair<std::string, std::string>> scores;
     for (const char* folder : {"examples", "tests/fuzz/corpus/musicxml"})
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(HOLDSYNC_SOURCE_DIR) + "/" + folder))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(HOLDSYNC_SOURCE_DIR) + "/" + folder))
             scores.emplace_back(entry.path().filename(), ReadAll(entry.path()));
     ASSERT_GE(scores.size(), 10u);
     // A malformation inside a part is found when the part is parsed alone; the whole parse
     // then tells where it is.
-    scores.emplace_back("broken.musicxml", Partwise({{"P1", "A"}, {"P2", "B"}},
-                                                    "<part id=\"P1\"><measure number=\"1\"/></part>\n"
-                                                    "<part id=\"P2\">\n<measure number=\"1\">\n</measur></part>"));
-    scores.emplace_back("crlf.musicxml", "\xEF\xBB\xBF" + std::string(kTwoParts).replace(kTwoParts.find('\n'), 1, "\r\n"));
-    int read = 0;
+    scores.emplace_back("broken.musicxml",
+                        Partwise({{"P1", "A"}, {"P2", "B"}},
+                                 "<part id=\"P1\"><measure number=\"1\"/></part>\n"
+                                 "<part id=\"P2\">\n<measure number=\"1\">\n</measur></part>"));
+    scores.emplace_back("crlf.musicxml",
+                        "\xEF\xBB\xBF" + std::string(kTwoParts).replace(kTwoParts.find('\n'), 1, "\r\n"));
+    int read = 0, inPieces = 0;  // scores read, and read in pieces when large
     for (const auto& [name, bytes] : scores) {
         SCOPED_TRACE(name);
         const std::string whole = Fingerprint(bytes, name, SIZE_MAX);
         EXPECT_EQ(Fingerprint(bytes, name, 0), whole);
         read += whole.starts_with("1 ");
+        ScorePieces pieces;
+        inPieces += FindScorePieces(bytes, pieces) && PiecesSaveMemory(pieces, bytes.size());
     }
     EXPECT_GE(read, 8);
+    EXPECT_GE(inPieces, 4);
 }

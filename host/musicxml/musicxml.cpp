@@ -61,7 +61,7 @@ MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& o
     MusicXmlImport result;
     const bool large = xml.size() > options.releaseTreeAbove;
     ScorePieces pieces;
-    if (large && FindScorePieces(xml, pieces)) {
+    if (large && FindScorePieces(xml, pieces) && PiecesSaveMemory(pieces, xml.size())) {
         const PiecesRead read = ReadMusicXmlScoreInPieces(xml, pieces, document, options, result);
         if (read != PiecesRead::Whole) {
             if (options.sourceMap) options.sourceMap->offsetsHold = true;  // the pieces are UTF-8

@@ -47,8 +47,7 @@ public:
     // The name that starts here.
     std::string_view Name() {
         const size_t begin = _at;
-        while (_at < _text.size() && !IsSpace(_text[_at]) && _text[_at] != '>' && _text[_at] != '/')
-            ++_at;
+        while (_at < _text.size() && !IsSpace(_text[_at]) && _text[_at] != '>' && _text[_at] != '/') ++_at;
         return _text.substr(begin, _at - begin);
     }
     // Moves past the '>' that closes the tag begun before; a quoted value may hold one.
@@ -198,4 +197,10 @@ bool FindScorePieces(std::string_view text, ScorePieces& pieces) {
         if (scanner.AtEnd()) return !pieces.parts.empty();
         if (!scanner.StartsWith("<!--") || !scanner.SkipPast("-->")) return false;
     }
+}
+
+bool PiecesSaveMemory(const ScorePieces& pieces, size_t textSize) {
+    for (const TextSpan& part : pieces.parts)
+        if (part.end - part.begin > textSize / 2) return false;
+    return !pieces.parts.empty();
 }

@@ -27,3 +27,8 @@ struct ScorePieces {
 // part is only followed as far as finding where the part ends: the parse of that piece
 // judges it.
 bool FindScorePieces(std::string_view text, ScorePieces& pieces);
+
+// Whether reading in these pieces needs less memory than parsing the text whole. Each part is
+// first parsed from a copy of its piece, so a part of more than half the text would need
+// more: the copy and the part's tree beside the text, against the whole tree beside it.
+bool PiecesSaveMemory(const ScorePieces& pieces, size_t textSize);

@@ -17,7 +17,8 @@ ScorePart PartwisePart(pugi::xml_node element) {
     ScorePart part;
     part.id = element.attribute("id").value();
     part.element = element;
-    for (pugi::xml_node measure = element.child("measure"); measure; measure = measure.next_sibling("measure"))
+    for (pugi::xml_node measure = element.child("measure"); measure;
+         measure = measure.next_sibling("measure"))
         ++part.measureCount;
     return part;
 }
@@ -129,7 +130,8 @@ using PartOpener = std::function<bool(ScorePart& part, size_t index, const std::
 // Builds the document from a surveyed score: staves, measures and their numbers, then the
 // music of each part in turn. `releaseAsRead` removes each measure from the tree once read.
 bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& names, HostDocument& document,
-           const MusicXmlOptions& options, MusicXmlImport& result, const PartOpener& open, bool releaseAsRead) {
+           const MusicXmlOptions& options, MusicXmlImport& result, const PartOpener& open,
+           bool releaseAsRead) {
     const MusicXmlLimits& limits = options.limits;
     std::vector<ScorePart>& parts = survey.parts;
     if (parts.empty()) {
@@ -247,7 +249,8 @@ PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& piece
     auto open = [&](ScorePart& part, size_t index, const std::function<void()>& read) {
         const TextSpan& span = pieces.parts[index];
         pugi::xml_document tree;
-        const pugi::xml_parse_result parsed = ParsePiece(tree, text.data() + span.begin, span.end - span.begin);
+        const pugi::xml_parse_result parsed =
+            ParsePiece(tree, text.data() + span.begin, span.end - span.begin);
         if (!parsed) {
             result.error = std::string("the score could not be read again: ") + parsed.description();
             return false;

@@ -16,7 +16,8 @@
 namespace {
 
 // What an import tells of a score, to hold a score read in pieces to the same as read whole.
-std::string Outcome(const MusicXmlImport& result, const HostDocument& document, const MusicXmlSourceMap& map) {
+std::string Outcome(const MusicXmlImport& result, const HostDocument& document,
+                    const MusicXmlSourceMap& map) {
     // The parser may place and name a malformation a little differently when it parses the
     // text in place, as it does for a large score.
     if (result.error.starts_with("malformed XML")) return "malformed XML";
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Parsed in place, as a large score is, the text may end at a zero byte where a copy of it
     // would not: such texts are not held to the same outcome.
     const bool hasZero = bytes.find('\0') != std::string::npos;
-    for (const Pass pass : {Pass{"fuzz.musicxml", SIZE_MAX}, Pass{"fuzz.musicxml", 0}, Pass{"fuzz.mxl", SIZE_MAX}}) {
+    for (const Pass pass :
+         {Pass{"fuzz.musicxml", SIZE_MAX}, Pass{"fuzz.musicxml", 0}, Pass{"fuzz.mxl", SIZE_MAX}}) {
         HostDocument document;
         MusicXmlSourceMap map;
         options.sourceMap = &map;
