@@ -292,7 +292,8 @@ TEST_F(CliTest, WorkersGiveTheReportOfASerialRun) {
 // Workers hand back every field of an outcome byte for byte, in the order of the files; a
 // worker that dies on a file gives that file one error, and the others are still checked.
 TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
-    const std::vector<Input> inputs = {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}, {"f", ""}};
+    const std::vector<Input> inputs = {{"a", "", "a"}, {"b", "", "b"}, {"c", "", "c"},
+                                       {"d", "", "d"}, {"e", "", "e"}, {"f", "", "f"}};
     auto check = [](const Input& input) {
         if (input.path == "b") raise(SIGKILL);
         if (input.path == "d") _exit(3);
@@ -337,7 +338,8 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
 // file it had waiting is checked by another worker as usual, and only the file it died on
 // gets the error. Each case: the number of workers and the file that kills its worker.
 TEST(CliWorkers, AFileWaitingForAWorkerThatDiesIsCheckedByAnother) {
-    const std::vector<Input> inputs = {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}};
+    const std::vector<Input> inputs = {
+        {"a", "", "a"}, {"b", "", "b"}, {"c", "", "c"}, {"d", "", "d"}, {"e", "", "e"}};
     const struct {
         int jobs;
         std::string fatal;

@@ -58,7 +58,8 @@ TEST_F(HostTest, CreateChoosesTheItemNumberOrIncident) {
 }
 
 TEST_F(HostTest, DeletingAnIncidentRenumbersTheLaterOnes) {
-    for (int16_t incident : {0, 1, 2}) document.SetRecord(kTag, OtherKey(4, incident), B({uint8_t(incident)}));
+    for (int16_t incident : {0, 1, 2})
+        document.SetRecord(kTag, OtherKey(4, incident), B({uint8_t(incident)}));
     RecordKey key = OtherKey(4, 1);
     EXPECT_EQ(FX_DeleteEData(kTag, &key, V), 1);
     ASSERT_NE(document.FindRecord(kTag, OtherKey(4, 1)), nullptr);
@@ -186,7 +187,9 @@ TEST(HostDocumentCells, EveryOrderOfQuestionsFindsTheCellsThereAre) {
             CellLayer* cell = doc.FindCellLayer(staff, measure, layer);
             ASSERT_EQ(cell != nullptr, there)
                 << when << ": staff " << staff << " measure " << measure << " layer " << layer;
-            if (cell) EXPECT_EQ(cell->entries.at(0).notes[0].displacement, staff) << when;
+            if (cell) {
+                EXPECT_EQ(cell->entries.at(0).notes[0].displacement, staff) << when;
+            }
         }
     };
     expectCells(document, "as built");

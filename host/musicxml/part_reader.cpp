@@ -270,15 +270,16 @@ void PartReader::ReadNote(pugi::xml_node note) {
         if (!isRest) entry.displacements[entry.noteCount++] = displacement;
         // Where the entry stands in the text is wanted only for a source map (as --fix asks).
         if (_context.Options().sourceMap)
-            entry.source = {_measure,
-                            entry.staff,
-                            layer,
-                            entry.position,
-                            Units(_cursor + quarters),
-                            isGrace,
-                            isRest,
-                            _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
-                            ""};
+            entry.source = {
+                _measure,
+                entry.staff,
+                layer,
+                entry.position,
+                Units(_cursor + quarters),
+                isGrace,
+                isRest,
+                _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
+                ""};
         if (parts.notations) ReadMarks(note, entry);
         _chordTarget = static_cast<int>(_pending.size()) - 1;
     } else {
