@@ -14,21 +14,6 @@ void Write(RecordKey& key, int offset, T value) {
     WriteKeyField<T>(key, offset, value);
 }
 
-// The bytes of the key that name a record under the tag's form; the rest are zeroed.
-RecordKey Normalize(uint32_t tag, const RecordKey& key) {
-    RecordKey normal{};
-    int used = 4;
-    switch (FormOfTag(tag)) {
-        case KeyForm::Number: used = 2; break;
-        case KeyForm::CellDetail:
-        case KeyForm::EntryDetail: used = 6; break;
-        case KeyForm::StaffAtEntry: used = 8; break;
-        case KeyForm::Other: used = 4; break;
-    }
-    memcpy(normal.bytes, key.bytes, used);
-    return normal;
-}
-
 // Key order: the form's fields from the first to the last, as unsigned numbers; the bytes
 // the form does not use count for nothing, so that any key finds its record without being
 // normalised first (every record load asks).
@@ -47,6 +32,25 @@ uint64_t Order(uint32_t tag, const RecordKey& key) {
             return w(0) << 48 | w(2) << 32 | Read<uint32_t>(key, 4);
     }
     return 0;
+}
+
+// The key an order stands for: the bytes its form uses, the rest zero.
+RecordKey KeyFromOrder(uint32_t tag, uint64_t order) {
+    RecordKey key{};
+    switch (FormOfTag(tag)) {
+        case KeyForm::EntryDetail:
+            Write(key, 0, static_cast<uint32_t>(order >> 32));
+            Write(key, 4, static_cast<uint16_t>(order >> 16));
+            break;
+        case KeyForm::StaffAtEntry:
+            Write(key, 0, static_cast<uint16_t>(order >> 48));
+            Write(key, 2, static_cast<uint16_t>(order >> 32));
+            Write(key, 4, static_cast<uint32_t>(order));
+            break;
+        default:
+            for (int i = 0; i < 4; ++i) Write(key, 2 * i, static_cast<uint16_t>(order >> (48 - 16 * i)));
+    }
+    return key;
 }
 
 // Where a form keeps its incident, or -1 for forms without one.
@@ -125,7 +129,7 @@ void HostDocument::SetRecord(uint32_t tag, const RecordKey& key, Bytes bytes) {
 bool HostDocument::EraseRecord(uint32_t tag, const RecordKey& key) {
     auto byTag = _records.find(tag);
     if (byTag == _records.end()) return false;
-    const RecordKey normal = Normalize(tag, key);
+    const RecordKey normal = KeyFromOrder(tag, Order(tag, key));
     if (byTag->second.erase(Order(tag, normal)) == 0) return false;
     // Later incidents of the same owner move down by one, as the host renumbers them.
     const int offset = IncidentOffset(FormOfTag(tag));
@@ -143,28 +147,6 @@ bool HostDocument::EraseRecord(uint32_t tag, const RecordKey& key) {
     }
     return true;
 }
-
-namespace {
-
-RecordKey KeyFromOrder(uint32_t tag, uint64_t order) {
-    RecordKey key{};
-    switch (FormOfTag(tag)) {
-        case KeyForm::EntryDetail:
-            Write(key, 0, static_cast<uint32_t>(order >> 32));
-            Write(key, 4, static_cast<uint16_t>(order >> 16));
-            break;
-        case KeyForm::StaffAtEntry:
-            Write(key, 0, static_cast<uint16_t>(order >> 48));
-            Write(key, 2, static_cast<uint16_t>(order >> 32));
-            Write(key, 4, static_cast<uint32_t>(order));
-            break;
-        default:
-            for (int i = 0; i < 4; ++i) Write(key, 2 * i, static_cast<uint16_t>(order >> (48 - 16 * i)));
-    }
-    return key;
-}
-
-}  // namespace
 
 bool HostDocument::NextKey(uint32_t tag, RecordKey& key, bool forward) const {
     auto byTag = _records.find(tag);
