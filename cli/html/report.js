@@ -1,22 +1,21 @@
 // Draws each finding's excerpt when it comes into view, with the one engraving toolkit the
 // page carries: the score is loaded once for all its findings in a row, the measure range
 // selected, the range laid out on one system, and the staff without a fermata marked.
-(() => {
-    "use strict";
-    const findings = Array.from(document.querySelectorAll(".finding"));
-    const pageOrder = new Map(findings.map((finding, index) => [finding, index]));
-    const status = document.getElementById("drawing-status");
-    const svgNs = "http://www.w3.org/2000/svg";
-    const queue = [];
-    const measureCounts = new Map();
-    let toolkit = null;
-    let loadedScore = null;
-    let scheduled = false;
-    let drawn = 0;
 
-    function showStatus() {
-        if (status) status.textContent = `${drawn} of ${findings.length} excerpts drawn (each is drawn when it comes into view).`;
-    }
+// How one excerpt is drawn and marked, for the report below and for the web page, which lays
+// excerpts out in a worker (no document there) and marks them in the page.
+const HoldsyncExcerpt = (() => {
+    "use strict";
+    const svgNs = "http://www.w3.org/2000/svg";
+    const toolkitOptions = {
+        breaks: "none",
+        adjustPageHeight: true,
+        adjustPageWidth: true,
+        header: "none",
+        footer: "none",
+        scale: 45,
+        svgAdditionalAttribute: ["staff@n"],
+    };
 
     // The importer pads every part to the longest, so the score has as many measures as its
     // longest part (or, for a timewise score, as it lists).
@@ -31,15 +30,17 @@
         return count;
     }
 
-    function load(scoreId) {
-        if (loadedScore === scoreId) return;
-        const holder = scoreId && document.getElementById(scoreId);
-        if (!holder) throw new Error("the score is not in the report");
-        const xml = JSON.parse(holder.textContent);
-        loadedScore = null;
-        if (!toolkit.loadData(xml)) throw new Error("the engraving library could not read the score");
-        loadedScore = scoreId;
-        measureCounts.set(scoreId, countMeasures(xml));
+    // The measures drawn around a finding's measure: one either side, where there is one.
+    function range(measure, count) {
+        if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
+        return { first: Math.max(1, measure - 1), last: Math.min(count, measure + 1) };
+    }
+
+    // The range of the score the toolkit has loaded, drawn on one system: its SVG text.
+    function render(toolkit, first, last) {
+        toolkit.select({ measureRange: `${first}-${last}` });
+        toolkit.redoLayout();
+        return toolkit.renderToSVG(1);
     }
 
     function unionBox(elements) {
@@ -86,18 +87,45 @@
         staffGroup.appendChild(label);
     }
 
+    return { toolkitOptions, countMeasures, range, render, mark };
+})();
+
+// The report: every finding element of the page, drawn as it comes into view.
+(() => {
+    "use strict";
+    const findings = typeof document === "undefined" ? [] : Array.from(document.querySelectorAll(".finding"));
+    if (findings.length === 0) return;
+    const pageOrder = new Map(findings.map((finding, index) => [finding, index]));
+    const status = document.getElementById("drawing-status");
+    const queue = [];
+    const measureCounts = new Map();
+    let toolkit = null;
+    let loadedScore = null;
+    let scheduled = false;
+    let drawn = 0;
+
+    function showStatus() {
+        if (status) status.textContent = `${drawn} of ${findings.length} excerpts drawn (each is drawn when it comes into view).`;
+    }
+
+    function load(scoreId) {
+        if (loadedScore === scoreId) return;
+        const holder = scoreId && document.getElementById(scoreId);
+        if (!holder) throw new Error("the score is not in the report");
+        const xml = JSON.parse(holder.textContent);
+        loadedScore = null;
+        if (!toolkit.loadData(xml)) throw new Error("the engraving library could not read the score");
+        loadedScore = scoreId;
+        measureCounts.set(scoreId, HoldsyncExcerpt.countMeasures(xml));
+    }
+
     function draw(finding) {
         const measure = Number(finding.dataset.measure);
         load(finding.dataset.score);
-        const count = measureCounts.get(loadedScore);
-        if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
-        const first = Math.max(1, measure - 1);
-        const last = Math.min(count, measure + 1);
-        toolkit.select({ measureRange: `${first}-${last}` });
-        toolkit.redoLayout();
+        const { first, last } = HoldsyncExcerpt.range(measure, measureCounts.get(loadedScore));
         const excerpt = finding.querySelector(".excerpt");
-        excerpt.innerHTML = toolkit.renderToSVG(1);
-        mark(excerpt.querySelector("svg"), measure - first, finding.dataset.staff, finding.dataset.staffName);
+        excerpt.innerHTML = HoldsyncExcerpt.render(toolkit, first, last);
+        HoldsyncExcerpt.mark(excerpt.querySelector("svg"), measure - first, finding.dataset.staff, finding.dataset.staffName);
         finding.classList.add("drawn");
     }
 
@@ -137,15 +165,7 @@
 
     function start() {
         toolkit = new verovio.toolkit();
-        toolkit.setOptions({
-            breaks: "none",
-            adjustPageHeight: true,
-            adjustPageWidth: true,
-            header: "none",
-            footer: "none",
-            scale: 45,
-            svgAdditionalAttribute: ["staff@n"],
-        });
+        toolkit.setOptions(HoldsyncExcerpt.toolkitOptions);
         showStatus();
         schedule();
     }
