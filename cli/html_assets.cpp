@@ -19,14 +19,19 @@
     }
 // clang-format on
 
+// A build that names no files (the tool inside the web page) embeds nothing.
+#ifdef HOLDSYNC_PAGE_SCRIPT_FILE
 HOLDSYNC_EMBED(HoldsyncPageScript, HOLDSYNC_PAGE_SCRIPT_FILE)
 HOLDSYNC_EMBED(HoldsyncPageStyle, HOLDSYNC_PAGE_STYLE_FILE)
+std::string_view ReportPageScript() { return HoldsyncPageScriptView(); }
+std::string_view ReportPageStyle() { return HoldsyncPageStyleView(); }
+#else
+std::string_view ReportPageScript() { return {}; }
+std::string_view ReportPageStyle() { return {}; }
+#endif
 #ifdef HOLDSYNC_ENGRAVER_FILE
 HOLDSYNC_EMBED(HoldsyncEngraver, HOLDSYNC_ENGRAVER_FILE)
 std::string_view EngraverScript() { return HoldsyncEngraverView(); }
 #else
 std::string_view EngraverScript() { return {}; }
 #endif
-
-std::string_view ReportPageScript() { return HoldsyncPageScriptView(); }
-std::string_view ReportPageStyle() { return HoldsyncPageStyleView(); }

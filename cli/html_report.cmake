@@ -5,6 +5,12 @@
 set(HOLDSYNC_ENGRAVER_SCRIPT ${CMAKE_SOURCE_DIR}/node_modules/verovio/dist/verovio-toolkit-wasm.js
     CACHE FILEPATH "The engraving library's browser script that the HTML report inlines")
 option(HOLDSYNC_REQUIRE_HTML_REPORT "Fail when the HTML report's engraving library is missing" OFF)
+if(EMSCRIPTEN)
+  # The web page carries the browser code itself, once: the tool inside it embeds none and
+  # offers no HTML report.
+  target_sources(holdsync_cli_core PRIVATE html_assets.cpp report_html.cpp)
+  return()
+endif()
 
 set(page_script ${CMAKE_CURRENT_SOURCE_DIR}/html/report.js)
 set(page_style ${CMAKE_CURRENT_SOURCE_DIR}/html/report.css)

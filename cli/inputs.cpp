@@ -77,9 +77,14 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
 
 }  // namespace
 
+const std::vector<std::string>& ScoreExtensions() {
+    static const std::vector<std::string> extensions = {".musicxml", ".xml", ".mxl"};
+    return extensions;
+}
+
 bool HasScoreExtension(const std::string& path) {
-    const std::string extension = Lower(fs::path(path).extension().string());
-    return extension == ".musicxml" || extension == ".xml" || extension == ".mxl";
+    const std::vector<std::string>& known = ScoreExtensions();
+    return std::find(known.begin(), known.end(), Lower(fs::path(path).extension().string())) != known.end();
 }
 
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks) {

@@ -18,6 +18,21 @@ nlohmann::json FindingJson(const Finding& finding) {
             {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}};
 }
 
+}  // namespace
+
+Finding FindingFromJson(const nlohmann::json& json) {
+    Finding finding;
+    auto& [measure, measureNumber, staff, staffName, line] = finding;
+    measure = json.at("measure").get<int>();
+    measureNumber = json.at("measure_number").get<std::string>();
+    staff = json.at("staff").get<int>();
+    staffName = json.at("staff_name").get<std::string>();
+    line = json.at("line").is_null() ? 0 : json.at("line").get<int32_t>();
+    return finding;
+}
+
+namespace {
+
 // The copy's path (null when none was written), the fixed cells and the remaining ones.
 nlohmann::json FixJson(const FileOutcome& outcome) {
     nlohmann::json fixed = nlohmann::json::array(), remaining = nlohmann::json::array();

@@ -96,6 +96,11 @@ private:
     int _notWritten = 0;
 };
 
+// A finding read back from its object in the JSON report (files[].findings[]); throws
+// nlohmann::json::exception when the object lacks a field. It names every field of Finding,
+// so that a field added there stops the build here until it is read.
+Finding FindingFromJson(const nlohmann::json& json);
+
 // The measure and staff of a finding, as the lines after the file name name them.
 std::string DescribeCell(const Finding& finding);
 // The one-line form of a finding, after the file name and line; names escaped for one line.

@@ -59,6 +59,10 @@ std::string List(const char* type, const std::vector<std::string>& lines) {
 
 bool HtmlReportAvailable() { return !ScriptText(EngraverScript()).empty(); }
 
+bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& error) {
+    return ReadMusicXmlText(path, MusicXmlLimits{}, text, error);
+}
+
 HtmlReport::HtmlReport(std::ostream& out) : _out(out) {}
 
 void HtmlReport::Add(const FileOutcome& outcome) {
@@ -73,7 +77,7 @@ void HtmlReport::Add(const FileOutcome& outcome) {
     if (!outcome.findings.empty()) {
         // The scores are drawn from the file as the tool read it.
         std::string xml, error;
-        if (ReadMusicXmlText(outcome.file, MusicXmlLimits{}, xml, error)) {
+        if (ReadScoreToDraw(outcome.file, xml, error)) {
             scoreId = "score-" + std::to_string(_fileCount);
             _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(xml) +
                        "</script>\n";
