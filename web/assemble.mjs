@@ -1,0 +1,76 @@
+// Builds holdsync.html: the page's template with every script and style inside it, and what
+// the page tells before it runs the tool (the score extensions, the file limit, the version,
+// the rules and their explanations) asked of the tool module itself, so that a format, an
+// option or a rule the tool gains reaches the page without a change to it.
+// Usage: node assemble.mjs OUT.html TIME_LIMIT_SECONDS MEMORY_LIMIT_MIB NAME=FILE...
+//   with the names of page.html's @NAME@ places: TEMPLATE, TOOL, CHECK_WORKER, ENGRAVER,
+//   DRAW_WORKER, REPORT_SCRIPT, OUTCOME_SCRIPT, PAGE_SCRIPT, REPORT_STYLE, PAGE_STYLE.
+import { createHash } from "node:crypto";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+
+const [out, timeLimit, memoryLimit, ...named] = process.argv.slice(2);
+const files = Object.fromEntries(named.map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]));
+const text = (name) => fs.readFileSync(files[name], "utf8");
+const require = createRequire(import.meta.url);
+
+// Every script inside the page must leave its element whole.
+function inlined(name) {
+    const source = text(name);
+    if (/<\/script|<!--/i.test(source)) throw new Error(`${files[name]} holds text that would end its <script> early`);
+    return source;
+}
+
+// What the tool module tells of itself.
+async function askTheTool() {
+    const { run, printed } = require(files.CHECK_WORKER);
+    const tool = await require(files.TOOL)();
+    tool._HoldsyncFacts();
+    const facts = JSON.parse(printed(tool, 0));
+    if (run(tool, ["--version"]) !== 0) throw new Error("the tool module does not run");
+    const version = printed(tool, 0).trim();
+    run(tool, ["--format", "sarif", "--demo"]);
+    const rules = JSON.parse(printed(tool, 0)).runs[0].tool.driver.rules.map((rule) => {
+        // The rule's own page, where the tool has one; else what the SARIF log says of it.
+        const explained = run(tool, ["--explain", rule.id]) === 0;
+        return {
+            id: rule.id,
+            summary: rule.shortDescription.text,
+            explanation: explained ? printed(tool, 0).trim() : rule.fullDescription.text,
+        };
+    });
+    return { ...facts, version, rules };
+}
+
+const mib = (bytes) => `${Math.round(bytes / 1048576)} MiB`;
+const facts = { ...(await askTheTool()), time_limit_seconds: Number(timeLimit), memory_limit_mib: Number(memoryLimit) };
+const places = {
+    FACTS: JSON.stringify(facts).replace(/</g, "\\u003c"),
+    ACCEPT: facts.extensions.join(","),
+    ACCEPTED: `Scores: ${facts.extensions.join(", ")}, or folders of them.`,
+    LIMITS: `Each score is checked with the tool's own limits and the page's: files up to ${mib(facts.file_limit)}, ` +
+        `at most ${memoryLimit} MiB of memory and ${timeLimit} seconds for each check. A score beyond them gets an ` +
+        `error line, and the others go on.`,
+    VERSION: facts.version,
+    REPORT_STYLE: text("REPORT_STYLE"),
+    PAGE_STYLE: text("PAGE_STYLE"),
+};
+for (const name of ["TOOL", "CHECK_WORKER", "ENGRAVER", "DRAW_WORKER", "REPORT_SCRIPT", "OUTCOME_SCRIPT", "PAGE_SCRIPT"])
+    places[name] = inlined(name);
+const escaped = (value) => value.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
+for (const name of ["ACCEPT", "ACCEPTED", "LIMITS", "VERSION"]) places[name] = escaped(places[name]);
+
+let page = text("TEMPLATE").replace(/@([A-Z_]+)@/g, (place, name) => {
+    if (name === "CSP") return place;
+    if (!(name in places)) throw new Error(`page.html has an unknown place ${place}`);
+    return places[name];
+});
+// Only the page's own scripts run: each is allowed by its hash, and no other inline script or
+// event handler attribute would be. The workers are made from the page's text as blobs.
+const hashes = Array.from(page.matchAll(/<script(?: id="[^"]*")?>([\s\S]*?)<\/script>/g),
+    (match) => `'sha256-${createHash("sha256").update(match[1]).digest("base64")}'`);
+const policy = `default-src 'none'; script-src ${hashes.join(" ")} 'wasm-unsafe-eval'; worker-src blob:; ` +
+    "style-src 'unsafe-inline'; img-src data:; font-src data:";
+page = page.replace("@CSP@", policy);
+fs.writeFileSync(out, page);
+console.log(`${out}: ${(page.length / 1048576).toFixed(1)} MiB, ${facts.version}, scores ${facts.extensions.join(" ")}`);

@@ -1,0 +1,92 @@
+// The tool inside the web page. The page's worker writes each score into the module's
+// in-memory file system, runs the tool on it with the arguments a terminal would give it, and
+// reads back what the tool printed and the corrected copy it wrote: the same code, so the same
+// output, byte for byte. Each call keeps what it printed until the next call.
+#include <emscripten/emscripten.h>
+
+#include <exception>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "cli/holdsync_app.h"
+#include "cli/inputs.h"
+#include "cli/report.h"
+#include "cli/report_html.h"
+#include "host/musicxml/musicxml.h"
+#include "web/copies_archive.h"
+
+namespace {
+
+// What the last call printed: its output, and its errors.
+std::string Printed[2];
+
+void Print(std::string output, std::string errors = "") {
+    Printed[0] = std::move(output);
+    Printed[1] = std::move(errors);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The text the last call printed on `stream` (0 its output, 1 its errors), and its size.
+EMSCRIPTEN_KEEPALIVE const char* HoldsyncPrinted(int stream) { return Printed[stream == 1].data(); }
+EMSCRIPTEN_KEEPALIVE size_t HoldsyncPrintedSize(int stream) { return Printed[stream == 1].size(); }
+
+// Runs the tool with its arguments (argv[0] its name), as `holdsync ARGS` in the folder the
+// file system stands in; its exit status. A run that fails beyond the tool's own handling
+// (memory the page does not give) returns -1 with the reason on the error stream.
+EMSCRIPTEN_KEEPALIVE int HoldsyncRun(int argc, const char* const* argv) {
+    std::ostringstream out, err;
+    try {
+        const int status = RunHoldsync(argc, argv, out, err, false);
+        Print(out.str(), err.str());
+        return status;
+    } catch (const std::bad_alloc&) {
+        Print("", "the check needs more memory than the page may take");
+    } catch (const std::exception& error) {
+        Print("", std::string("the check stopped: ") + error.what());
+    }
+    return -1;
+}
+
+// Prints, as JSON, what the page tells before it runs the tool: the extensions of the scores
+// the tool reads ("extensions") and the largest file it reads ("file_limit", in bytes).
+EMSCRIPTEN_KEEPALIVE void HoldsyncFacts() {
+    const nlohmann::json facts = {{"extensions", ScoreExtensions()},
+                                  {"file_limit", MusicXmlLimits{}.maxFileBytes}};
+    Print(facts.dump());
+}
+
+// Prints the text the engraving library draws the score at `path` from, as the HTML report
+// takes it; false with the reason on the error stream.
+EMSCRIPTEN_KEEPALIVE bool HoldsyncScoreToDraw(const char* path) {
+    std::string text, error;
+    const bool read = ReadScoreToDraw(path, text, error);
+    Print(std::move(text), std::move(error));
+    return read;
+}
+
+// Prints a finding of the JSON report (one object of files[].findings[]) as the tool's text
+// output describes it, after the file name and line; false with the reason when the object
+// is not a finding.
+EMSCRIPTEN_KEEPALIVE bool HoldsyncDescribeFinding(const char* json) {
+    try {
+        Print(DescribeFinding(FindingFromJson(nlohmann::json::parse(json))));
+        return true;
+    } catch (const nlohmann::json::exception& error) {
+        Print("", error.what());
+        return false;
+    }
+}
+
+// Writes a zip archive at `archive` of every file under `folder`, at its path within it;
+// false with the reason on the error stream.
+EMSCRIPTEN_KEEPALIVE bool HoldsyncArchiveCopies(const char* folder, const char* archive) {
+    std::string error;
+    const bool written = ArchiveFolder(folder, archive, error);
+    Print("", std::move(error));
+    return written;
+}
+}
