@@ -18,16 +18,26 @@ const HoldsyncExcerpt = (() => {
     };
 
     // The importer pads every part to the longest, so the score has as many measures as its
-    // longest part (or, for a timewise score, as it lists).
+    // longest part (or, for a timewise score, as it lists). The text is scanned for its part
+    // and measure tags (outside comments, CDATA sections, processing instructions and the
+    // document type), not parsed: a search takes a large score in a moment, and runs in a
+    // worker, where there is no XML parser.
     function countMeasures(xml) {
-        const root = new DOMParser().parseFromString(xml, "application/xml").documentElement;
-        let count = 0;
-        for (const child of root.children) {
-            if (child.localName === "part")
-                count = Math.max(count, Array.from(child.children).filter((c) => c.localName === "measure").length);
-            else if (child.localName === "measure") count += 1;
+        const tags = /<!\-\-[\s\S]*?\-\->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>|<(\/?)(score-timewise|part|measure)(?=[\s/>])/g;
+        let timewise = false;
+        let inPart = 0;
+        let longestPart = 0;
+        let all = 0;
+        for (const [, closing, name] of xml.matchAll(tags)) {
+            if (name === "score-timewise") timewise = true;
+            else if (name === "part" && !closing) inPart = 0;
+            else if (name === "part") longestPart = Math.max(longestPart, inPart);
+            else if (name === "measure" && !closing) {
+                inPart += 1;
+                all += 1;
+            }
         }
-        return count;
+        return timewise ? all : longestPart;
     }
 
     // The measures drawn around a finding's measure: one either side, where there is one.
