@@ -253,7 +253,6 @@
     // ---- Drawing: each measure with findings when it comes into view, one at a time.
 
     const drawQueue = [];
-    const measureCounts = new Map();
     let drawer = null;
     let drawing = null;  // the group being drawn
     let drawerHolds = null;  // the key of the score the drawing worker has loaded
@@ -277,26 +276,18 @@
         drawQueue.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
         const group = drawQueue.shift();
         const score = group.holdsyncScore;
-        try {
-            if (!measureCounts.has(score.id)) measureCounts.set(score.id, HoldsyncExcerpt.countMeasures(score.reply.score));
-            const measure = Number(group.dataset.measure);
-            const { first, last } = HoldsyncExcerpt.range(measure, measureCounts.get(score.id));
-            if (!drawer) {
-                drawer = workerOf("holdsync-engraver", "holdsync-excerpt", "holdsync-draw-worker");
-                drawer.onmessage = ({ data }) => drawn(data);
-            }
-            drawing = { group, position: measure - first };
-            const request = { id: score.id, key: score.id, first, last };
-            if (drawerHolds !== score.id) request.score = score.reply.score;
-            drawer.postMessage(request);
-        } catch (error) {
-            notDrawn(group, error.message);
-            drawNext();
+        if (!drawer) {
+            drawer = workerOf("holdsync-engraver", "holdsync-excerpt", "holdsync-draw-worker");
+            drawer.onmessage = ({ data }) => drawn(data);
         }
+        drawing = group;
+        const request = { key: score.id, measure: Number(group.dataset.measure) };
+        if (drawerHolds !== score.id) request.score = score.reply.score;
+        drawer.postMessage(request);
     }
 
     function drawn(reply) {
-        const { group, position } = drawing;
+        const group = drawing;
         drawing = null;
         drawerHolds = reply.loaded;
         try {
@@ -306,7 +297,7 @@
             const excerpt = group.querySelector(".excerpt");
             excerpt.replaceChildren(document.importNode(svg, true));
             for (const finding of group.querySelectorAll(".finding")) {
-                HoldsyncExcerpt.mark(excerpt.firstChild, position, finding.dataset.staff, finding.dataset.staffName);
+                HoldsyncExcerpt.mark(excerpt.firstChild, reply.position, finding.dataset.staff, finding.dataset.staffName);
                 finding.classList.add("drawn");
             }
             group.classList.add("drawn");

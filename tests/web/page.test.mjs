@@ -1,0 +1,218 @@
+// The web page holdsync.html in a real browser: Chromium, headless and offline, opens it from
+// file:// and is given scores through its file inputs. Every finding the native tool reports
+// is listed with the tool's text and drawn with its staff marked, a broken score gets one
+// error line while the others go on, the corrected copies download byte for byte as
+// `holdsync --fix` writes them, a folder is searched as the tool searches it, the page stays
+// responsive while a large score is checked, and nothing is fetched beyond the page and the
+// workers it makes from its own text. A screenshot is kept in the browser artifacts.
+// Usage: node --test page.test.mjs   with HOLDSYNC (the native tool), HOLDSYNC_SOURCE_DIR,
+// HOLDSYNC_WEB_BUILD_DIR, HOLDSYNC_ARTIFACTS and CHROMIUM set.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const native = process.env.HOLDSYNC;
+const source = process.env.HOLDSYNC_SOURCE_DIR;
+const pageFile = path.join(process.env.HOLDSYNC_WEB_BUILD_DIR || "", "holdsync.html");
+const artifacts = process.env.HOLDSYNC_ARTIFACTS;
+const browserPath = process.env.CHROMIUM || "/usr/bin/chromium";
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "holdsync-page-"));
+const examples = path.join(source || "", "examples");
+let browser;
+
+function nativeJson(folder, names) {
+    const run = spawnSync(native, ["--format", "json", ...names], { cwd: folder, maxBuffer: 1 << 26 });
+    return JSON.parse(run.stdout.toString());
+}
+
+// Opens the page offline; every request it makes is kept, and any that is not the page
+// itself or a worker made from its text is refused.
+async function open() {
+    const context = await browser.newContext({ viewport: { width: 1100, height: 900 }, offline: true, acceptDownloads: true });
+    const requests = [];
+    const errors = [];
+    context.on("request", (request) => requests.push(request.url()));
+    await context.route(/^(?!file:|blob:)/, (route) => route.abort());
+    const page = await context.newPage();
+    page.on("pageerror", (error) => errors.push(error.message));
+    const url = pathToFileURL(pageFile).href;
+    await page.goto(url);
+    const onlyThePage = () => assert.deepEqual(requests.filter((r) => r !== url && !r.startsWith("blob:null/")), [],
+        "the page fetched something beyond itself");
+    return { context, page, errors, onlyThePage };
+}
+
+const allChecked = (page, count) => page.waitForFunction((n) =>
+    document.querySelectorAll("section.file").length === n &&
+    document.querySelectorAll("section.file.waiting, section.file.checking").length === 0, count, { timeout: 120000 });
+
+// Scrolls each measure with findings into view in turn and waits until it is drawn (or fails).
+async function drawAll(page) {
+    for (const group of await page.$$(".measure-group")) {
+        await group.scrollIntoViewIfNeeded();
+        await group.waitForSelector("xpath=self::*[contains(@class,'drawn')]", { timeout: 60000 });
+    }
+}
+
+// What the page shows of each finding: its attributes, its text, and what its measure's
+// drawing marks.
+function readFindings(page) {
+    return page.evaluate(() => Array.from(document.querySelectorAll(".finding"), (finding) => {
+        const group = finding.closest(".measure-group");
+        const svg = group.querySelector(".excerpt svg");
+        const measures = svg ? svg.querySelectorAll("g.measure") : [];
+        const drawnMeasure = Array.from(measures).find((m) => m.querySelector("g.staff.holdsync-gap"));
+        const staff = drawnMeasure && Array.from(drawnMeasure.querySelectorAll("g.staff"))
+            .find((s) => s.getAttribute("data-n") === finding.dataset.staff);
+        return {
+            file: finding.dataset.file,
+            rule: finding.dataset.rule,
+            measure: Number(finding.dataset.measure),
+            staff: Number(finding.dataset.staff),
+            text: finding.querySelector("h4").firstChild.textContent,
+            state: finding.className,
+            message: group.querySelector(".excerpt").textContent.trim().slice(0, 200),
+            marked: Boolean(staff && staff.classList.contains("holdsync-gap") && staff.querySelector("rect.holdsync-gap-box")),
+            label: staff ? staff.querySelector("text.holdsync-gap-label").textContent : "",
+            measuresDrawn: measures.length,
+            fermatas: svg ? svg.querySelectorAll("g.fermata").length : 0,
+        };
+    }));
+}
+
+before(async () => {
+    assert.ok(native && source && artifacts, "HOLDSYNC, HOLDSYNC_SOURCE_DIR and HOLDSYNC_ARTIFACTS must be set");
+    assert.ok(fs.existsSync(pageFile), `${pageFile} is missing: build the web preset first (cmake --build --preset web)`);
+    fs.mkdirSync(artifacts, { recursive: true });
+    browser = await chromium.launch({
+        executablePath: browserPath,
+        args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+               "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>"],
+    });
+});
+
+after(async () => {
+    if (browser) await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test("scores chosen together are listed with every finding drawn and marked, a broken one with its error", async () => {
+    const broken = path.join(scratch, "broken.musicxml");
+    fs.writeFileSync(broken, "<score-partwise><part-list>");
+    const names = ["chorale-findings.musicxml", "duet.mxl", "song-with-piano.musicxml", "chorale-consistent.musicxml"];
+    const { context, page, errors, onlyThePage } = await open();
+    await page.setInputFiles("#choose-files", [...names.map((name) => path.join(examples, name)), broken]);
+    await allChecked(page, names.length + 1);
+    await drawAll(page);
+
+    const expected = nativeJson(examples, names).files.flatMap((file) => file.findings.map((finding) =>
+        ({ file: file.file, rule: finding.rule || "", measure: finding.measure, staff: finding.staff })));
+    const findings = await readFindings(page);
+    assert.deepEqual(findings.map(({ file, rule, measure, staff }) => ({ file, rule, measure, staff })), expected);
+    const lines = spawnSync(native, ["--format", "text", ...names], { cwd: examples }).stdout.toString();
+    for (const finding of findings) {
+        const name = `${finding.file} measure ${finding.measure} staff ${finding.staff}`;
+        assert.ok(lines.includes(`: ${finding.text}\n`), `${name}: "${finding.text}" is not the tool's text`);
+        assert.match(finding.state, /\bdrawn\b/, `${name}: ${finding.message}`);
+        assert.ok(finding.marked, `${name}: its staff is not marked`);
+        assert.match(finding.label, /^no fermata: ./, `${name}: the label`);
+        assert.ok(finding.fermatas >= 1 && finding.measuresDrawn >= 2, `${name}: the measure and its context`);
+    }
+    const failed = await page.locator("section.file.failed").all();
+    assert.equal(failed.length, 1);
+    assert.equal(await failed[0].locator("h2").textContent(), "broken.musicxml");
+    const errorLines = await failed[0].locator("ul.errors li").allTextContents();
+    assert.equal(errorLines.length, 1);
+    assert.equal(errorLines[0], `error: ${nativeJson(scratch, ["broken.musicxml"]).files[0].errors[0]}`);
+    assert.equal(await page.locator("section.file.checked").count(), 1);
+    assert.match(await page.textContent("#summary"), /^4 findings in 3 of 5 scores; 1 could not be checked\.$/);
+    assert.match(await page.textContent("#rules"), /missing-fermata: No fermata where other staves have one/);
+    assert.deepEqual(errors, []);
+    onlyThePage();
+    await page.screenshot({ path: path.join(artifacts, "web-page.png"), fullPage: true });
+    await context.close();
+});
+
+test("the corrected copies download byte for byte as holdsync --fix writes them, one by one and all at once", async () => {
+    const folder = path.join(scratch, "fix");
+    fs.mkdirSync(folder);
+    const names = ["chorale-findings.musicxml", "duet.mxl"];
+    for (const name of names) fs.copyFileSync(path.join(examples, name), path.join(folder, name));
+    assert.equal(spawnSync(native, ["--fix", ...names], { cwd: folder }).status, 0);
+    const { context, page, onlyThePage } = await open();
+    await page.setInputFiles("#choose-files", names.map((name) => path.join(folder, name)));
+    await allChecked(page, names.length);
+    for (const name of names) {
+        const copy = name.replace(/\.([a-z]+)$/, ".fixed.$1");
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click(`text=Download ${copy}`)]);
+        assert.equal(download.suggestedFilename(), copy);
+        assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(folder, copy))), `${copy} differs from --fix's`);
+    }
+    const [archive] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
+    assert.equal(archive.suggestedFilename(), "corrected-copies.zip");
+    const unpacked = path.join(scratch, "unpacked");
+    fs.mkdirSync(unpacked);
+    assert.equal(spawnSync("cmake", ["-E", "tar", "xf", await archive.path()], { cwd: unpacked }).status, 0);
+    assert.deepEqual(fs.readdirSync(unpacked).sort(), ["chorale-findings.fixed.musicxml", "duet.fixed.mxl"]);
+    for (const copy of fs.readdirSync(unpacked))
+        assert.ok(fs.readFileSync(path.join(unpacked, copy)).equals(fs.readFileSync(path.join(folder, copy))), copy);
+    onlyThePage();
+    await context.close();
+});
+
+test("a folder is searched as the tool searches it", async () => {
+    const folder = path.join(scratch, "set");
+    fs.mkdirSync(path.join(folder, "inner/META-INF"), { recursive: true });
+    fs.copyFileSync(path.join(examples, "duet.mxl"), path.join(folder, "duet.mxl"));
+    fs.copyFileSync(path.join(examples, "chorale-findings.musicxml"), path.join(folder, "inner/b.xml"));
+    fs.copyFileSync(path.join(examples, "chorale-consistent.musicxml"), path.join(folder, "inner/A.MUSICXML"));
+    fs.writeFileSync(path.join(folder, "inner/META-INF/container.xml"), "<container/>");
+    fs.writeFileSync(path.join(folder, "notes.txt"), "not a score");
+    const expected = nativeJson(scratch, ["set"]).files.map((file) => file.file);
+    assert.deepEqual(expected, ["set/duet.mxl", "set/inner/A.MUSICXML", "set/inner/b.xml"]);
+    const { context, page, onlyThePage } = await open();
+    await page.setInputFiles("#choose-folder", folder);
+    await allChecked(page, expected.length);
+    assert.deepEqual(await page.$$eval("section.file h2", (headings) => headings.map((h) => h.textContent)), expected);
+    onlyThePage();
+    await context.close();
+});
+
+test("the page answers at once while a large score is checked", async (t) => {
+    const large = path.join(scratch, "large.musicxml");
+    const measures = [];
+    for (let m = 1; m <= 1500; ++m) measures.push(`<measure number="${m}">${m === 1 ? "<attributes><divisions>1</divisions></attributes>" : ""}` +
+        `${"<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type></note>".repeat(3)}` +
+        `<note><pitch><step>D</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type>${m % 50 === 0 ? "__HOLD__" : ""}</note></measure>`);
+    const part = (id, hold) => `<part id="${id}">${measures.join("\n").replaceAll("__HOLD__", hold)}</part>\n`;
+    const parts = ["P1", "P2", "P3", "P4", "P5", "P6"];
+    fs.writeFileSync(large, `<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise><part-list>` +
+        parts.map((id) => `<score-part id="${id}"><part-name>${id}</part-name></score-part>`).join("") + "</part-list>\n" +
+        parts.map((id, i) => part(id, i === 0 ? "<notations><fermata/></notations>" : "")).join("") + "</score-partwise>\n");
+    const { context, page, onlyThePage } = await open();
+    await page.evaluate(() => {
+        window.longestPause = 0;
+        let last = performance.now();
+        window.ticker = setInterval(() => {
+            const now = performance.now();
+            window.longestPause = Math.max(window.longestPause, now - last);
+            last = now;
+        }, 20);
+    });
+    await page.setInputFiles("#choose-files", large);
+    await allChecked(page, 1);
+    assert.equal(await page.locator("section.file.findings").count(), 1, await page.textContent("section.file"));
+    await page.waitForSelector(".measure-group.drawn", { timeout: 120000 });
+    const longestPause = await page.evaluate(() => window.longestPause);
+    t.diagnostic(`the longest pause of a 20 ms timer: ${Math.round(longestPause)} ms`);
+    assert.ok(longestPause < 500, `the page did not answer for ${Math.round(longestPause)} ms`);
+    assert.equal(await page.locator(".finding").count(), nativeJson(scratch, ["large.musicxml"]).summary.findings);
+    onlyThePage();
+    await context.close();
+});
