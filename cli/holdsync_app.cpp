@@ -13,6 +13,7 @@
 #include "cli/plugin_run.h"
 #include "cli/report.h"
 #include "cli/report_html.h"
+#include "cli/web_page.h"
 #include "cli/workers.h"
 #include "host/demo.h"
 #include "host/musicxml/musicxml.h"
@@ -56,6 +57,7 @@ std::string CheckRange(const std::string& text) {
 struct Settings {
     std::vector<std::string> paths;
     bool demo = false;
+    bool web = false;
     std::string format = "text";
     std::string measures;
     std::string staves;
@@ -137,6 +139,8 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.set_version_flag("--version", std::string("holdsync ") + HoldsyncVersion,
                          "Show the version and stop");
     app.add_flag("--demo", settings.demo, "Run the command on the built-in demo score");
+    app.add_flag("--web", settings.web,
+                 "Print where the web page holdsync.html is, which runs the check in a browser, and stop");
     app.add_option("--format", settings.format,
                    "text (default), json, sarif (SARIF 2.1.0), boxes (each message box as shown), or html (a "
                    "page with each finding drawn in the score)")
@@ -159,11 +163,13 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         ->needs(fix);
     try {
         app.parse(argc, argv);
+        if (settings.web && argc > 2)
+            throw CLI::ValidationError("--web", "prints where the web page is; give it alone");
         if (settings.demo && !settings.paths.empty())
             throw CLI::ValidationError("--demo", "checks the demo score alone; name no files with it");
         if (settings.demo && settings.fix)
             throw CLI::ValidationError("--fix", "corrects score files; the demo score has none");
-        if (!settings.demo && settings.paths.empty())
+        if (!settings.demo && !settings.web && settings.paths.empty())
             throw CLI::ValidationError("paths", "name at least one score or folder, or --demo");
         if (settings.format == "html" && settings.demo)
             throw CLI::ValidationError("--format",
@@ -175,6 +181,18 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? 0 : 2;
+    }
+
+    if (settings.web) {
+        std::string looked;
+        const std::string page = FindWebPage(looked);
+        if (page.empty()) {
+            err << "holdsync: the web page is not installed with this tool (looked for "
+                << EscapeForLine(looked) << ")\n";
+            return 2;
+        }
+        out << page << "\n";
+        return 0;
     }
 
     OutputFormat format = settings.format == "json"    ? OutputFormat::Json

@@ -19,14 +19,16 @@ tool_packages=(
 command -v node >/dev/null && command -v npm >/dev/null || tool_packages+=(nodejs npm)
 
 # The test suite besides: GoogleTest, the cross builds (32- and 64-bit Windows, 32-bit x86
-# Linux), the emulators that run them, the browser of the HTML report's test, and the Debian
-# packaging tools that list the .deb's dependencies.
+# Linux), the emulators that run them, the WebAssembly compiler of the web page, the browser
+# of the HTML report's and the web page's tests, and the Debian packaging tools that list the
+# .deb's dependencies.
 test_packages=(
   libgtest-dev googletest
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   g++-multilib qemu-user wine64
   libpugixml-dev:i386 libzip-dev:i386
+  emscripten
   chromium
   dpkg-dev
 )

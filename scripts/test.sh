@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds every preset and runs every test: the Windows plug-in first (the suite inspects
-# it), then the native debug build with the sanitizers, the 32-bit x86 build (its tests
-# run under qemu-i386) and the 64-bit Windows test host (its tests run the plug-in inside
-# wine's loader and compare with the native debug build).
+# Builds every preset and runs every test: the web page and the Windows plug-in first (the
+# suite inspects them, and the packages carry the page), then the native debug build with the
+# sanitizers, the 32-bit x86 build (its tests run under qemu-i386) and the 64-bit Windows test
+# host (its tests run the plug-in inside wine's loader and compare with the native debug
+# build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ stage() {
 }
 # The native suite must include the HTML report's browser test: missing browser code is an
 # error there, not a test left out.
-for preset in windows debug x86 win64; do
+for preset in web windows debug x86 win64; do
   extra=()
   [ "$preset" = debug ] && extra=(-DHOLDSYNC_REQUIRE_HTML_REPORT=ON)
   cmake --preset "$preset" "${extra[@]}" >/dev/null

@@ -100,6 +100,7 @@ TEST_F(CliTest, ExitStatusIsZeroForConsistentScoresAndTwoForWrongArguments) {
     const Case cases[] = {
         {{}, "name at least one score or folder, or --demo"},
         {{"--demo", good}, "checks the demo score alone; name no files with it"},
+        {{"--web", good}, "prints where the web page is; give it alone"},
         {{"--measures", "0-3", good}, "expected A-B or A"},
         {{"--staves", "5-2", good}, "expected A-B or A"},
         {{"--measures", "x", good}, "expected A-B or A"},

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$1"
 tool=$(./scripts/setup.sh --tool --list)
 full=$(./scripts/setup.sh --list)
-if grep -E 'mingw|wine|qemu|multilib|gtest|googletest|chromium|:i386' <<<"$tool"; then
+if grep -E 'mingw|wine|qemu|multilib|gtest|googletest|emscripten|chromium|:i386' <<<"$tool"; then
   echo "the tool's list holds the packages above, which only the tests need"
   exit 1
 fi
