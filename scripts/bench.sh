@@ -10,7 +10,11 @@
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
-#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
+#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse;
+#   5. the web page: its tool module under node against the native tool, side by side, on the
+#      two folders of 1 (one run over a folder, and a run per score as the page checks them),
+#      the page's size, and the time from choosing a 1 MB score in the page (headless
+#      Chromium, offline) to its first finding listed and drawn.
 # Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
@@ -145,6 +149,39 @@ toolKiB=$(tail -n 1 "$work/tool.mem")
 floorKiB=$(tail -n 1 "$work/floor.mem")
 echo "100 staves of 2,000 measures ($(du -k "$big" | cut -f1) KiB): peak memory of the tool ${toolKiB} KiB," \
      "of its parse alone ${floorKiB} KiB: $(ratio "$toolKiB" "$floorKiB") times (goal: at most 1)"
+
+# 5: the web page, built by the web preset.
+cmake --preset web >/dev/null
+cmake --build --preset web -j 2 >/dev/null 2>&1
+page=./build/web/holdsync.html
+for set in dense exported; do
+    for ((r = 1; r <= rounds; r++)); do
+        start=$(now)
+        "$tool" -j 1 "$work/$set" >"$work/native.out" || [ $? -le 1 ]
+        best "${set}native" "$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')"
+        node bench/web_tool.mjs build/web/web/holdsync_tool.js web/check_worker.js "$work/$set" >"$work/web.out"
+        read -r _ folderTime _ eachTime _ compileTime <"$work/web.out"
+        best "${set}webfolder" "$folderTime"
+        best "${set}webeach" "$eachTime"
+        best "${set}webcompile" "$compileTime"
+    done
+    [ "$(tail -n 1 "$work/web.out")" = "$(tail -n 1 "$work/native.out")" ] || { echo "the module's report differs"; exit 1; }
+    echo "the web page's tool module under node, $files $set files, best of $rounds rounds (made in ${bestOf[${set}webcompile]} s):"
+    echo "  one run over the folder ${bestOf[${set}webfolder]} s against the native tool's ${bestOf[${set}native]} s:" \
+         "$(ratio "${bestOf[${set}webfolder]}" "${bestOf[${set}native]}") times per score (goal: at most 2)"
+    echo "  a run per score, as the page checks them: ${bestOf[${set}webeach]} s," \
+         "$(ratio "${bestOf[${set}webeach]}" "${bestOf[${set}native]}") times"
+done
+echo "the web page: $(($(stat -c %s "$page") / 1024)) KiB, $(($(gzip -9c "$page" | wc -c) / 1024)) KiB gzipped;" \
+     "its tool module $(($(stat -c %s build/web/web/holdsync_tool.js) / 1024)) KiB"
+awk -v out="$work/one-megabyte.musicxml" -v measures=185 -v seed=7 -f bench/exported_chorale.awk
+for ((r = 1; r <= rounds; r++)); do
+    read -r _ listed _ drawn _ <<<"$(node bench/web_first_finding.mjs "$page" "$work/one-megabyte.musicxml")"
+    best firstlisted "$listed"
+    best firstdrawn "$drawn"
+done
+echo "a score of $(($(stat -c %s "$work/one-megabyte.musicxml") / 1024)) KiB chosen in the page, best of $rounds rounds:" \
+     "its first finding listed after ${bestOf[firstlisted]} s, drawn after ${bestOf[firstdrawn]} s"
 
 if [ "$profile" = "--profile" ]; then
     perf record -g -o "$work/perf.data" "$tool" -j 1 "$work/exported" >/dev/null 2>&1 || true

@@ -28,12 +28,12 @@ const HoldsyncPageOutcome = (() => {
     const cellKey = (finding) => `${finding.measure}/${finding.staff}`;
 
     // The element of one finding, with the attributes the HTML report gives it; `text` is the
-    // tool's description of it.
-    function findingElement(className, path, finding, text) {
+    // tool's description of it. A tool whose JSON names no rule has one, `defaultRule`.
+    function findingElement(className, path, finding, text, defaultRule) {
         const article = element("article", className);
         Object.assign(article.dataset, {
             file: path,
-            rule: finding.rule || "",
+            rule: finding.rule || defaultRule,
             measure: String(finding.measure),
             staff: String(finding.staff),
             staffName: finding.staff_name,
@@ -49,7 +49,7 @@ const HoldsyncPageOutcome = (() => {
 
     // The findings, one group per measure in the order the tool reports them; each group draws
     // its measure once with every staff of its findings marked.
-    function measureGroups(score, file, texts, hooks) {
+    function measureGroups(score, file, texts, page) {
         const remaining = new Map((file.remaining || []).map((left) => [cellKey(left), left.reason]));
         const groups = new Map();
         const list = element("div", "measures");
@@ -64,17 +64,19 @@ const HoldsyncPageOutcome = (() => {
                 groups.set(finding.measure, group);
                 list.append(group);
             }
-            const article = findingElement("finding", score.path, finding, texts.findings[index]);
+            const article = findingElement("finding", score.path, finding, texts.findings[index], page.defaultRule);
             const reason = remaining.get(cellKey(finding));
             if (reason !== undefined) article.append(element("p", "not-fixed", `Not fixed in the corrected copy: ${reason}`));
             group.querySelector(".excerpt").before(article);
         });
-        if (typeof score.reply.score === "string") groups.forEach((group) => hooks.draw(group, score));
+        if (typeof score.reply.score === "string") groups.forEach((group) => page.draw(group, score));
         else groups.forEach((group) => group.querySelector(".excerpt").remove());
         return list;
     }
 
-    function show(section, score, file, reply, hooks) {
+    // Fills the score's section; `page` gives download(name, bytes, type), draw(group, score)
+    // (draws the measure group when it comes into view) and defaultRule.
+    function show(section, score, file, reply, page) {
         const texts = reply.texts || { findings: [], intended: [], remaining: [] };
         const findings = file.findings.length;
         const intended = file.intended || [];
@@ -89,15 +91,16 @@ const HoldsyncPageOutcome = (() => {
             const copy = element("p", "copy", `Corrected copy: ${file.fixed.length} fixed, ${file.remaining.length} remaining. `);
             const button = element("button", "download", `Download ${reply.copy.name}`);
             button.type = "button";
-            button.addEventListener("click", () => hooks.download(reply.copy.name, reply.copy.bytes, "application/octet-stream"));
+            button.addEventListener("click", () => page.download(reply.copy.name, reply.copy.bytes, "application/octet-stream"));
             copy.append(button);
             section.append(copy);
         }
-        if (findings > 0) section.append(measureGroups(score, file, texts, hooks));
+        if (findings > 0) section.append(measureGroups(score, file, texts, page));
         if (intended.length > 0) {
             const details = element("details", "intended");
             details.append(element("summary", "", `${counted(intended.length, "finding", "findings")} judged intended, not shown above`));
-            intended.forEach((finding, index) => details.append(findingElement("intended-finding", score.path, finding, texts.intended[index])));
+            intended.forEach((finding, index) =>
+                details.append(findingElement("intended-finding", score.path, finding, texts.intended[index], page.defaultRule)));
             section.append(details);
         }
     }

@@ -12,6 +12,8 @@
     // A check that takes longer is stopped, so that a score never holds a worker for ever.
     const timeLimitMs = facts.time_limit_seconds * 1000;
     const workerCount = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+    // The rule of a finding whose JSON names none: the tool's only one.
+    const defaultRule = facts.rules.length === 1 ? facts.rules[0].id : "";
 
     const scoresList = document.getElementById("scores");
     const progress = document.getElementById("progress");
@@ -188,7 +190,7 @@
             section.classList.add("failed");
             section.append(element("p", "file-status", "Could not be checked."), problems("error", [reply.errors || "the check failed"]));
         } else {
-            HoldsyncPageOutcome.show(section, score, file, reply, { download, draw: observe });
+            HoldsyncPageOutcome.show(section, score, file, reply, { download, draw: observe, defaultRule });
         }
         score.section.replaceWith(section);
         score.section = section;

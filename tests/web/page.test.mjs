@@ -111,8 +111,11 @@ test("scores chosen together are listed with every finding drawn and marked, a b
     await allChecked(page, names.length + 1);
     await drawAll(page);
 
+    // A finding names its rule, or the tool has only one, which its SARIF log names.
+    const sarif = JSON.parse(spawnSync(native, ["--format", "sarif", "--demo"]).stdout.toString());
+    const onlyRule = sarif.runs[0].tool.driver.rules.length === 1 ? sarif.runs[0].tool.driver.rules[0].id : "";
     const expected = nativeJson(examples, names).files.flatMap((file) => file.findings.map((finding) =>
-        ({ file: file.file, rule: finding.rule || "", measure: finding.measure, staff: finding.staff })));
+        ({ file: file.file, rule: finding.rule || onlyRule, measure: finding.measure, staff: finding.staff })));
     const findings = await readFindings(page);
     assert.deepEqual(findings.map(({ file, rule, measure, staff }) => ({ file, rule, measure, staff })), expected);
     const lines = spawnSync(native, ["--format", "text", ...names], { cwd: examples }).stdout.toString();
@@ -214,5 +217,35 @@ test("the page answers at once while a large score is checked", async (t) => {
     assert.ok(longestPause < 500, `the page did not answer for ${Math.round(longestPause)} ms`);
     assert.equal(await page.locator(".finding").count(), nativeJson(scratch, ["large.musicxml"]).summary.findings);
     onlyThePage();
+    await context.close();
+});
+
+test("fields the tool's JSON gains show: each finding's rule and level, and the intended ones collapsed with their reasons", async () => {
+    const { context, page } = await open();
+    const shown = await page.evaluate(() => {
+        const finding = (measure, staff, more) => ({ measure, measure_number: String(measure), staff, staff_name: `Staff ${staff}`, line: 10, ...more });
+        const file = {
+            file: "song.musicxml", errors: [], warnings: [],
+            findings: [finding(2, 1, { rule: "misaligned-fermata", level: "note" })],
+            intended: [finding(2, 2, { rule: "missing-fermata", reason: "same-player" })],
+        };
+        const reply = { status: 1, texts: { findings: ["the finding's text"], intended: ["the intended one's text"], remaining: [] } };
+        const section = document.createElement("section");
+        HoldsyncPageOutcome.show(section, { path: "song.musicxml", reply }, file, reply, { download() {}, draw() {}, defaultRule: "" });
+        const found = section.querySelector(".finding");
+        const intended = section.querySelector("details.intended");
+        return {
+            rule: found.dataset.rule, level: found.dataset.level, text: found.querySelector("h4").textContent,
+            open: intended.open, summary: intended.querySelector("summary").textContent,
+            intendedRule: intended.querySelector("article").dataset.rule,
+            reason: intended.querySelector(".reason").textContent,
+            findingsInIntended: intended.querySelectorAll(".finding").length,
+        };
+    });
+    assert.deepEqual(shown, {
+        rule: "misaligned-fermata", level: "note", text: "the finding's text (line 10)",
+        open: false, summary: "1 finding judged intended, not shown above",
+        intendedRule: "missing-fermata", reason: "same-player", findingsInIntended: 0,
+    });
     await context.close();
 });
