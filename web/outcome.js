@@ -94,6 +94,13 @@ const HoldsyncPageOutcome = (() => {
             button.addEventListener("click", () => page.download(reply.copy.name, reply.copy.bytes, "application/octet-stream"));
             copy.append(button);
             section.append(copy);
+            // What the copy has that the score had not: shown here, as no finding of the score's
+            // carries it.
+            const cells = new Set(file.findings.map(cellKey));
+            const copyOnly = (file.remaining || []).map((left, index) => [left, texts.remaining[index]])
+                .filter(([left]) => !cells.has(cellKey(left)));
+            if (copyOnly.length > 0)
+                section.append(problems("remaining", copyOnly.map(([left, text]) => `${text}: ${left.reason}`)));
         }
         if (findings > 0) section.append(measureGroups(score, file, texts, page));
         if (intended.length > 0) {

@@ -94,18 +94,18 @@
     document.addEventListener("drop", async (event) => {
         event.preventDefault();
         document.body.classList.remove("dragging");
-        // The entries must be taken while the drop is being handled.
-        const entries = Array.from(event.dataTransfer.items, (item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
-        const files = Array.from(event.dataTransfer.files);
-        for (let i = 0; i < files.length; ++i) {
-            if (entries[i] && entries[i].isDirectory) {
+        // The items must be taken while the drop is being handled.
+        const dropped = Array.from(event.dataTransfer.items).filter((item) => item.kind === "file").map((item) =>
+            ({ entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null, file: item.getAsFile() }));
+        for (const { entry, file } of dropped) {
+            if (entry && entry.isDirectory) {
                 try {
-                    add(folderScores(await filesUnder(entries[i])));
+                    add(folderScores(await filesUnder(entry)));
                 } catch (error) {
-                    add([{ file: null, path: entries[i].name, error: `cannot read the folder: ${error.message}` }]);
+                    add([{ file: null, path: entry.name, error: `cannot read the folder: ${error.message}` }]);
                 }
-            } else {
-                add([{ file: files[i], path: files[i].name }]);
+            } else if (file) {
+                add([{ file, path: file.name }]);
             }
         }
     });
@@ -159,6 +159,11 @@
         clearTimeout(worker.timer);
         const score = worker.score;
         worker.score = null;
+        // A module's memory never shrinks: one that took a large score is let go.
+        if (score.file.size > largeScore) {
+            worker.thread.terminate();
+            workers.splice(workers.indexOf(worker), 1);
+        }
         finish(score, reply);
         dispatch();
     }
@@ -242,10 +247,13 @@
             taken.add(path);
             all.push({ path, bytes: score.reply.copy.bytes });
         }
+        const button = document.getElementById("download-all");
+        button.disabled = true;
         archiveStatus.textContent = "Packing the copies...";
         const packer = workerOf("holdsync-tool", "holdsync-check-worker");
         packer.onmessage = ({ data }) => {
             packer.terminate();
+            button.disabled = false;
             archiveStatus.textContent = data.bytes ? "" : `The copies could not be packed: ${data.error || data.errors}`;
             if (data.bytes) download("corrected-copies.zip", data.bytes, "application/zip");
         };

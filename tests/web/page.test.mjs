@@ -169,7 +169,7 @@ test("the corrected copies download byte for byte as holdsync --fix writes them,
     await context.close();
 });
 
-test("a folder is searched as the tool searches it", async () => {
+test("a folder is searched as the tool searches it, and a score dropped on the page is checked", async () => {
     const folder = path.join(scratch, "set");
     fs.mkdirSync(path.join(folder, "inner/META-INF"), { recursive: true });
     fs.copyFileSync(path.join(examples, "duet.mxl"), path.join(folder, "duet.mxl"));
@@ -183,6 +183,15 @@ test("a folder is searched as the tool searches it", async () => {
     await page.setInputFiles("#choose-folder", folder);
     await allChecked(page, expected.length);
     assert.deepEqual(await page.$$eval("section.file h2", (headings) => headings.map((h) => h.textContent)), expected);
+    const dropped = fs.readFileSync(path.join(examples, "song-with-piano.musicxml"), "utf8");
+    await page.evaluate((text) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([text], "dropped.musicxml"));
+        document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, dropped);
+    await allChecked(page, expected.length + 1);
+    assert.equal(await page.textContent("section.file:last-child h2"), "dropped.musicxml");
+    assert.equal(await page.locator("section.file:last-child .finding").count(), 1);
     onlyThePage();
     await context.close();
 });
