@@ -159,8 +159,8 @@
         clearTimeout(worker.timer);
         const score = worker.score;
         worker.score = null;
-        // A module's memory never shrinks: one that took a large score is let go.
-        if (score.file.size > largeScore) {
+        // A module's memory never shrinks: one that took a large score, or ran out, is let go.
+        if (score.file.size > largeScore || reply.status < 0) {
             worker.thread.terminate();
             workers.splice(workers.indexOf(worker), 1);
         }
