@@ -3,18 +3,12 @@
 // Prints: "listed SECONDS drawn SECONDS findings N".
 // Usage: node web_first_finding.mjs PAGE.html SCORE [CHROMIUM]
 import path from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium, openOffline } from "../tests/browser/offline.mjs";
 
-const [page, score, browserPath = "/usr/bin/chromium"] = process.argv.slice(2);
-const browser = await chromium.launch({
-    executablePath: browserPath,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--proxy-server=http://127.0.0.1:9"],
-});
+const [page, score, browserPath] = process.argv.slice(2);
+const browser = await launchChromium(browserPath);
 try {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 900 }, offline: true });
-    const tab = await context.newPage();
-    await tab.goto(pathToFileURL(path.resolve(page)).href);
+    const { page: tab } = await openOffline(browser, path.resolve(page), ["blob:"]);
     const start = Date.now();
     await tab.setInputFiles("#choose-files", score);
     await tab.waitForSelector(".finding", { state: "attached", timeout: 600000 });

@@ -11,8 +11,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium, openOffline } from "./offline.mjs";
 
 const tool = process.env.HOLDSYNC;
 const source = process.env.HOLDSYNC_SOURCE_DIR;
@@ -37,19 +36,9 @@ function findingsInJson(args) {
     return JSON.parse(run.stdout.toString()).summary.findings;
 }
 
-// Opens a report offline; every request the page makes is kept, and any that is not the
-// report's own file is refused.
-async function open(file, viewport = { width: 1100, height: 900 }) {
-    const context = await browser.newContext({ viewport, offline: true });
-    const requests = [];
-    const errors = [];
-    context.on("request", (request) => requests.push(request.url()));
-    await context.route(/^(?!file:|data:)/, (route) => route.abort());
-    const page = await context.newPage();
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(pathToFileURL(file).href);
-    return { context, page, requests, errors, url: pathToFileURL(file).href };
-}
+// Opens a report offline; every request the page makes is kept, and any that is not for a
+// file or a data: URL is refused.
+const open = (file) => openOffline(browser, file, ["data:"]);
 
 function onlyTheReport(requests, url) {
     const others = requests.filter((r) => r !== url && !r.startsWith("data:"));
@@ -95,13 +84,7 @@ function readFindings(page) {
 
 before(async () => {
     assert.ok(tool && source && artifacts, "HOLDSYNC, HOLDSYNC_SOURCE_DIR and HOLDSYNC_ARTIFACTS must be set");
-    browser = await chromium.launch({
-        executablePath: browserPath,
-        args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-               "--proxy-server=http://127.0.0.1:9",
-               "--proxy-bypass-list=<-loopback>"],
-    });
+    browser = await launchChromium(browserPath);
 });
 
 after(async () => {

@@ -13,8 +13,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium, openOffline } from "../browser/offline.mjs";
 
 const native = process.env.HOLDSYNC;
 const source = process.env.HOLDSYNC_SOURCE_DIR;
@@ -30,18 +29,10 @@ function nativeJson(folder, names) {
     return JSON.parse(run.stdout.toString());
 }
 
-// Opens the page offline; every request it makes is kept, and any that is not the page
-// itself or a worker made from its text is refused.
+// Opens the page offline; every request it makes is kept, and any that is not for a file or
+// for a worker made from its own text (a blob: URL) is refused.
 async function open() {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 900 }, offline: true, acceptDownloads: true });
-    const requests = [];
-    const errors = [];
-    context.on("request", (request) => requests.push(request.url()));
-    await context.route(/^(?!file:|blob:)/, (route) => route.abort());
-    const page = await context.newPage();
-    page.on("pageerror", (error) => errors.push(error.message));
-    const url = pathToFileURL(pageFile).href;
-    await page.goto(url);
+    const { context, page, requests, errors, url } = await openOffline(browser, pageFile, ["blob:"], { acceptDownloads: true });
     const onlyThePage = () => assert.deepEqual(requests.filter((r) => r !== url && !r.startsWith("blob:null/")), [],
         "the page fetched something beyond itself");
     return { context, page, errors, onlyThePage };
@@ -89,12 +80,7 @@ before(async () => {
     assert.ok(native && source && artifacts, "HOLDSYNC, HOLDSYNC_SOURCE_DIR and HOLDSYNC_ARTIFACTS must be set");
     assert.ok(fs.existsSync(pageFile), `${pageFile} is missing: build the web preset first (cmake --build --preset web)`);
     fs.mkdirSync(artifacts, { recursive: true });
-    browser = await chromium.launch({
-        executablePath: browserPath,
-        args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-               "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>"],
-    });
+    browser = await launchChromium(browserPath);
 });
 
 after(async () => {
