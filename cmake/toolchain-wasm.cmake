@@ -3,7 +3,11 @@
 # exceptions: the emulated ones are larger and slower. Loops over a score's bytes (its lines
 # counted, its text parsed) are compiled to the vector instructions every current browser
 # runs, as natively.
-include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+set(emscripten /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+if(NOT EXISTS ${emscripten})
+  message(FATAL_ERROR "emscripten is missing: run scripts/setup.sh")
+endif()
+include(${emscripten})
 set(CMAKE_C_FLAGS_INIT "-fwasm-exceptions -msimd128")
 set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions -msimd128")
 # The linker's JavaScript steps run in node and need the parser that Debian keeps in

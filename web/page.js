@@ -264,7 +264,7 @@
 
     const drawQueue = [];
     let drawer = null;
-    let drawing = null;  // the group being drawn
+    let drawing = null;  // the group being drawn, and the timer that stops it
     let drawerHolds = null;  // the key of the score the drawing worker has loaded
 
     const observer = new IntersectionObserver((entries) => {
@@ -289,15 +289,33 @@
         if (!drawer) {
             drawer = workerOf("holdsync-engraver", "holdsync-excerpt", "holdsync-draw-worker");
             drawer.onmessage = ({ data }) => drawn(data);
+            drawer.onerror = (event) => {
+                event.preventDefault();
+                stopDrawing(`the drawing worker stopped: ${event.message}`);
+            };
         }
-        drawing = group;
+        drawing = { group, timer: setTimeout(() => stopDrawing(`drawing took longer than ${facts.time_limit_seconds} seconds`), timeLimitMs) };
         const request = { key: score.id, measure: Number(group.dataset.measure) };
         if (drawerHolds !== score.id) request.score = score.reply.score;
         drawer.postMessage(request);
     }
 
+    // The drawing worker failed or took too long: its excerpt gets the reason, a new worker the rest.
+    function stopDrawing(reason) {
+        drawer.terminate();
+        drawer = null;
+        drawerHolds = null;
+        if (drawing) {
+            clearTimeout(drawing.timer);
+            notDrawn(drawing.group, reason);
+            drawing = null;
+        }
+        drawNext();
+    }
+
     function drawn(reply) {
-        const group = drawing;
+        clearTimeout(drawing.timer);
+        const { group } = drawing;
         drawing = null;
         drawerHolds = reply.loaded;
         try {
