@@ -8,17 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/score_formats.h"
 #include "host/musicxml/musicxml.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // An unpacked archive's META-INF folder holds its container, never a score.
 bool InMetaInf(const fs::path& path) {
@@ -68,7 +63,7 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
         return;
     }
     if (found.empty()) {
-        inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder", ""});
+        inputs.push_back({folder, "no " + ScoreExtensions() + " files in the folder", ""});
         return;
     }
     std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
@@ -76,11 +71,6 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
 }
 
 }  // namespace
-
-bool HasScoreExtension(const std::string& path) {
-    const std::string extension = Lower(fs::path(path).extension().string());
-    return extension == ".musicxml" || extension == ".xml" || extension == ".mxl";
-}
 
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks) {
     std::vector<Input> inputs;

@@ -12,9 +12,6 @@ struct Input {
     std::string relative;  // its path within the folder it was found in, or its file name
 };
 
-// True for the three score extensions (.musicxml, .xml, .mxl), in any letter case.
-bool HasScoreExtension(const std::string& path);
-
 // The inputs for the command-line arguments, in argument order. Symbolic links inside
 // searched folders are followed only when asked; folders named are always entered.
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks = false);

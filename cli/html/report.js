@@ -1,10 +1,12 @@
-// Draws each finding's excerpt when it comes into view, with the one engraving toolkit the
-// page carries: the score is loaded once for all its findings in a row, the measure range
-// selected, the range laid out on one system, and the staff without a fermata marked.
+// Draws each excerpt when it comes into view, with the one engraving toolkit the page
+// carries: the score is loaded once for all its excerpts in a row, the measure range
+// selected, the range laid out on one system, and each staff the excerpt speaks of marked.
+// An excerpt is a finding of its own (article.finding) or a measure's group of findings
+// (section.measure-group); each element inside it with a data-staff marks that staff.
 (() => {
     "use strict";
-    const findings = Array.from(document.querySelectorAll(".finding"));
-    const pageOrder = new Map(findings.map((finding, index) => [finding, index]));
+    const excerpts = Array.from(document.querySelectorAll("article.finding, section.measure-group"));
+    const pageOrder = new Map(excerpts.map((excerpt, index) => [excerpt, index]));
     const status = document.getElementById("drawing-status");
     const svgNs = "http://www.w3.org/2000/svg";
     const queue = [];
@@ -15,7 +17,7 @@
     let drawn = 0;
 
     function showStatus() {
-        if (status) status.textContent = `${drawn} of ${findings.length} excerpts drawn (each is drawn when it comes into view).`;
+        if (status) status.textContent = `${drawn} of ${excerpts.length} excerpts drawn (each is drawn when it comes into view).`;
     }
 
     // The importer pads every part to the longest, so the score has as many measures as its
@@ -57,13 +59,24 @@
         return box;
     }
 
-    // Colours the staff in the finding's measure, lays a box over its lines and labels it.
-    function mark(svg, position, staff, name) {
+    // How a staff is marked: by what was found there.
+    function kindOf(element) {
+        const { level, rule } = element.dataset;
+        if (level === "intended") return { name: "holdsync-intended", label: "intended" };
+        if (rule === "misaligned-fermata") return { name: "holdsync-misaligned", label: "out of time" };
+        if (level === "note") return { name: "holdsync-note", label: "note" };
+        return { name: "holdsync-gap", label: "no fermata" };
+    }
+
+    // Colours the staff in the excerpt's measure, lays a box over its lines and labels it.
+    function mark(svg, position, element) {
+        const { staff, staffName: name } = element.dataset;
+        const kind = kindOf(element);
         const measure = svg.querySelectorAll("g.measure")[position];
         const staffGroup = measure &&
             Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === staff);
         if (!staffGroup) throw new Error(`staff ${staff} is not in the drawing`);
-        staffGroup.classList.add("holdsync-gap");
+        staffGroup.classList.add("holdsync-gap", kind.name);
         const lines = Array.from(staffGroup.children).filter((c) => c.localName === "path");
         const box = unionBox(lines.length ? lines : [staffGroup]);
         const height = Math.max(box.bottom - box.y, 1);
@@ -82,23 +95,25 @@
         label.setAttribute("y", box.bottom + pad + height * 0.45);
         label.setAttribute("font-size", height * 0.45);
         label.setAttribute("stroke-width", height * 0.08);
-        label.textContent = `no fermata: ${name}`;
+        label.textContent = `${kind.label}: ${name}`;
         staffGroup.appendChild(label);
     }
 
-    function draw(finding) {
-        const measure = Number(finding.dataset.measure);
-        load(finding.dataset.score);
+    function draw(excerpt) {
+        const measure = Number(excerpt.dataset.measure);
+        load(excerpt.dataset.score);
         const count = measureCounts.get(loadedScore);
         if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
         const first = Math.max(1, measure - 1);
         const last = Math.min(count, measure + 1);
         toolkit.select({ measureRange: `${first}-${last}` });
         toolkit.redoLayout();
-        const excerpt = finding.querySelector(".excerpt");
-        excerpt.innerHTML = toolkit.renderToSVG(1);
-        mark(excerpt.querySelector("svg"), measure - first, finding.dataset.staff, finding.dataset.staffName);
-        finding.classList.add("drawn");
+        const drawing = excerpt.querySelector(".excerpt");
+        drawing.innerHTML = toolkit.renderToSVG(1);
+        const svg = drawing.querySelector("svg");
+        const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
+        for (const element of marked) mark(svg, measure - first, element);
+        excerpt.classList.add("drawn");
     }
 
     // One excerpt per task, in page order, so that the page stays responsive while it draws.
@@ -106,13 +121,13 @@
         scheduled = false;
         if (!toolkit || queue.length === 0) return;
         queue.sort((a, b) => pageOrder.get(a) - pageOrder.get(b));
-        const finding = queue.shift();
+        const excerpt = queue.shift();
         try {
-            draw(finding);
+            draw(excerpt);
             drawn += 1;
         } catch (error) {
-            finding.classList.add("not-drawn");
-            finding.querySelector(".excerpt").textContent = `The excerpt could not be drawn: ${error.message}`;
+            excerpt.classList.add("not-drawn");
+            excerpt.querySelector(".excerpt").textContent = `The excerpt could not be drawn: ${error.message}`;
         }
         showStatus();
         schedule();
@@ -133,7 +148,7 @@
         }
         schedule();
     }, { rootMargin: "300px 0px" });
-    findings.forEach((finding) => observer.observe(finding));
+    excerpts.forEach((excerpt) => observer.observe(excerpt));
 
     function start() {
         toolkit = new verovio.toolkit();

@@ -64,12 +64,18 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
     return static_cast<int16_t>((octave - 4) * 7 + index);
 }
 
+}  // namespace
+
 // What decides a note's entry, found in one pass over its children: every note of a score
 // is read, and a look-up by name passes over all the children each time.
 struct NoteParts {
     // The first child of each name; null when there is none.
     pugi::xml_node chord, rest, grace, pitch, unpitched, voice, staff, duration, notations;
+    // What only the model asks, gathered in the same pass when it is asked.
+    bool tieStart = false, tieStop = false, cue = false, lyric = false;
 };
+
+namespace {
 
 constexpr std::pair<const char*, pugi::xml_node NoteParts::*> kNoteParts[] = {
     {"chord", &NoteParts::chord}, {"rest", &NoteParts::rest},           {"grace", &NoteParts::grace},
@@ -92,16 +98,50 @@ constexpr std::array<uint8_t, 256> kPartByLetter = [] {
     return table;
 }();
 
-NoteParts PartsOf(pugi::xml_node note) {
+// A <tie> or <tied> element's type.
+void ReadTie(pugi::xml_node tie, bool& start, bool& stop) {
+    const char* type = tie.attribute("type").value();
+    start = start || strcmp(type, "start") == 0 || strcmp(type, "continue") == 0;
+    stop = stop || strcmp(type, "stop") == 0 || strcmp(type, "continue") == 0;
+}
+
+// The facts of a note child that only the model asks.
+void ReadModelPart(pugi::xml_node child, const char* name, NoteParts& parts) {
+    if (strcmp(name, "tie") == 0)
+        ReadTie(child, parts.tieStart, parts.tieStop);
+    else if (strcmp(name, "cue") == 0)
+        parts.cue = true;
+    else if (strcmp(name, "type") == 0)
+        parts.cue = parts.cue || strcmp(child.attribute("size").value(), "cue") == 0;
+    else if (strcmp(name, "lyric") == 0)
+        parts.lyric = true;
+}
+
+NoteParts PartsOf(pugi::xml_node note, bool forModel) {
     NoteParts parts;
     for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
         const int slot = kPartByLetter[static_cast<uint8_t>(name[0])];
-        if (slot == 0) continue;
-        const auto& [wanted, part] = kNoteParts[slot - 1];
-        if (!(parts.*part) && strcmp(name, wanted) == 0) parts.*part = child;
+        if (slot != 0) {
+            const auto& [wanted, part] = kNoteParts[slot - 1];
+            if (strcmp(name, wanted) == 0) {
+                if (!(parts.*part)) parts.*part = child;
+                continue;
+            }
+        }
+        if (forModel) ReadModelPart(child, name, parts);
     }
     return parts;
+}
+
+// The bit of a note's pitch class in ModelEntry::pitchClasses; an unpitched note has the
+// thirteenth bit, so that its ties still join.
+uint16_t PitchBitOf(const NoteParts& parts) {
+    if (!parts.pitch) return parts.unpitched ? uint16_t{1} << 12 : 0;
+    const char* step = parts.pitch.child_value("step");
+    const int pitchClass =
+        PitchClassOf(step[0], static_cast<int>(std::lround(parts.pitch.child("alter").text().as_double())));
+    return pitchClass < 0 ? 0 : static_cast<uint16_t>(1u << pitchClass);
 }
 
 // A note's voice, as the text of its <voice> cleaned of spaces; "1" when it has none.
@@ -182,8 +222,8 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
         }
         _reached = std::max(_reached, _cursor);
     }
-    if (MusicXmlSourceMap* map = _context.Options().sourceMap)
-        map->measures.push_back({_measure, _part.firstStaff, LastStaff(), Units(_reached)});
+    if (ScoreModel* model = _context.Options().model)
+        model->reaches.push_back({_measure, _part.firstStaff, LastStaff(), Units(_reached)});
     Flush();
 }
 
@@ -227,7 +267,8 @@ int16_t PartReader::LayerOf(int staffIndex, const std::string& voice) {
 }
 
 void PartReader::ReadNote(pugi::xml_node note) {
-    const NoteParts parts = PartsOf(note);
+    ScoreModel* model = _context.Options().model;
+    const NoteParts parts = PartsOf(note, model != nullptr);
     const bool isChord = parts.chord;
     const bool isRest = parts.rest;
     const bool isGrace = parts.grace;
@@ -239,6 +280,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
 
     if (isChord && _chordTarget >= 0) {
         PendingEntry& entry = _pending[_chordTarget];
+        if (model) AddToModel(entry.model, note, parts, false);
         if (!isRest) {
             if (entry.noteCount == EXENTRY_MAX_NOTES)
                 _context.Warn(Where() + ": a chord of more than " + std::to_string(EXENTRY_MAX_NOTES) +
@@ -251,7 +293,8 @@ void PartReader::ReadNote(pugi::xml_node note) {
     }
 
     const int staffIndex = StaffIndexIn(parts.staff);
-    const int16_t layer = LayerOf(staffIndex, VoiceOf(parts.voice));
+    const std::string voice = VoiceOf(parts.voice);
+    const int16_t layer = LayerOf(staffIndex, voice);
     const double quarters = isGrace ? 0 : QuartersIn(parts.duration);
     int& count = _entriesInLayer[staffIndex][layer];
     if (count++ == _context.Options().limits.maxEntriesPerLayer) {
@@ -268,24 +311,48 @@ void PartReader::ReadNote(pugi::xml_node note) {
         entry.duration =
             static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter)));
         if (!isRest) entry.displacements[entry.noteCount++] = displacement;
-        // Where the entry stands in the text is wanted only for a source map (as --fix asks).
-        if (_context.Options().sourceMap)
-            entry.source = {
-                _measure,
-                entry.staff,
-                layer,
-                entry.position,
-                Units(_cursor + quarters),
-                isGrace,
-                isRest,
-                _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
-                ""};
+        // The entry in time and in the text is wanted only for the model.
+        if (model) {
+            entry.model.measure = _measure;
+            entry.model.staff = entry.staff;
+            entry.model.layer = layer;
+            entry.model.voice = VoiceIdOf(voice);
+            entry.model.start = entry.position;
+            entry.model.end = Units(_cursor + quarters);
+            entry.model.grace = isGrace;
+            entry.model.rest = isRest;
+            entry.model.textAt =
+                _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1));
+            AddToModel(entry.model, note, parts, true);
+        }
         if (parts.notations) ReadMarks(note, entry);
         _chordTarget = static_cast<int>(_pending.size()) - 1;
     } else {
         _chordTarget = -1;
     }
     _cursor = std::min(kLongestMeasure, _cursor + quarters);
+}
+
+int16_t PartReader::VoiceIdOf(const std::string& voice) {
+    auto [found, added] = _voiceIds.try_emplace(voice, static_cast<int16_t>(_voiceIds.size() + 1));
+    return found->second;
+}
+
+// A chord's pitches, ties and looks gather note by note: it is invisible or cue-sized only
+// when all its notes are.
+void PartReader::AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, bool first) {
+    const uint16_t pitch = PitchBitOf(parts);
+    if (!parts.rest) entry.pitchClasses |= pitch;
+    bool tieStart = parts.tieStart, tieStop = parts.tieStop;
+    for (pugi::xml_node notations = parts.notations; notations;
+         notations = notations.next_sibling("notations"))
+        for (pugi::xml_node tied : notations.children("tied")) ReadTie(tied, tieStart, tieStop);
+    if (tieStart) entry.tiedForward |= pitch;
+    if (tieStop) entry.tiedBack |= pitch;
+    const bool invisible = strcmp(note.attribute("print-object").value(), "no") == 0;
+    entry.invisible = first ? invisible : entry.invisible && invisible;
+    entry.cue = first ? parts.cue : entry.cue && parts.cue;
+    _lyrics = _lyrics || parts.lyric;
 }
 
 void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
@@ -299,7 +366,7 @@ void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
         for (pugi::xml_node child : notations.children()) {
             if (strcmp(child.name(), "fermata") == 0) {
                 add(FermataGlyph(child));
-                entry.source.fermatas += static_cast<char>(FermataGlyph(child));
+                entry.model.fermatas += static_cast<char>(FermataGlyph(child));
             } else if (strcmp(child.name(), "articulations") == 0) {
                 for (pugi::xml_node mark : child.children())
                     if (mark.type() == pugi::node_element) add(GlyphOfMark(mark.name()));
@@ -342,12 +409,12 @@ void PartReader::ReadBarline(pugi::xml_node barline) {
             _context.TextDefinition("^fontMus(" + _context.Options().musicFont + ")" + glyph);
         for (int staff = 0; staff < _part.staves; ++staff)
             _context.AddExpression(_measure, static_cast<int16_t>(_part.firstStaff + staff), definition);
-        if (MusicXmlSourceMap* map = _context.Options().sourceMap) {
+        if (ScoreModel* model = _context.Options().model) {
             const std::string location = barline.attribute("location").value();
             const BarlineAt at = location == "left"     ? BarlineAt::Start
                                  : location == "middle" ? BarlineAt::Middle
                                                         : BarlineAt::End;
-            map->barlineFermatas.push_back(
+            model->barlineFermatas.push_back(
                 {_measure, _part.firstStaff, LastStaff(), at, Units(_cursor), glyph[0]});
         }
     }
@@ -376,7 +443,7 @@ void PartReader::Flush() {
                 document.AddEntry(cell, _measure, run->position, run->duration, run->displacements,
                                   std::min(run->noteCount, EXENTRY_MAX_NOTES));
             for (int16_t definition : run->articulations) document.AddArticulation(entry, definition);
-            if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(run->source);
+            if (ScoreModel* model = _context.Options().model) model->entries.push_back(std::move(run->model));
         }
     }
     _pending.clear();

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/musicxml/import_context.h"
+
+struct NoteParts;
 
 class PartReader {
 public:
@@ -14,6 +17,8 @@ public:
 
     // Reads the music of measure `measure` from its element into the document.
     void ReadMeasure(int16_t measure, pugi::xml_node content);
+    // True when some note of the part carries a syllable (known when the model is filled).
+    bool Sung() const { return _lyrics; }
 
 private:
     // An entry being gathered: a chord grows until the next note that is not part of it.
@@ -27,10 +32,12 @@ private:
         int noteCount;
         int16_t displacements[EXENTRY_MAX_NOTES];
         std::vector<int16_t> articulations;
-        SourceEntry source;  // where it stands in the score, for a source map
+        ModelEntry model;  // the entry in time and where it stands in the text, for the model
     };
 
     void ReadAttributes(pugi::xml_node attributes);
+    int16_t VoiceIdOf(const std::string& voice);
+    void AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, bool first);
     void ReadNote(pugi::xml_node note);
     void ReadMarks(pugi::xml_node note, PendingEntry& entry);
     void ReadDirection(pugi::xml_node direction);
@@ -58,6 +65,8 @@ private:
     std::vector<std::vector<std::string>>
         _voices;  // per staff of the part, in order of first use in the measure
     std::vector<PendingEntry> _pending;
-    int _chordTarget = -1;                          // index in _pending of the entry a <chord/> joins
-    std::vector<std::vector<int>> _entriesInLayer;  // per staff and layer, in this measure
+    int _chordTarget = -1;                               // index in _pending of the entry a <chord/> joins
+    std::vector<std::vector<int>> _entriesInLayer;       // per staff and layer, in this measure
+    std::unordered_map<std::string, int16_t> _voiceIds;  // the part's voices, numbered from 1
+    bool _lyrics = false;
 };
