@@ -10,7 +10,8 @@
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
-#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
+#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse;
+#   5. on each folder, the cost of judging the findings: a serial run against a --strict one.
 # Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
@@ -89,7 +90,7 @@ for set in dense exported; do
     done
     [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
     for ((r = 1; r <= rounds; r++)); do
-        for kind in serial parallel pair import floor; do
+        for kind in serial parallel pair import floor strict; do
             start=$(now)
             status=0
             case $kind in
@@ -103,6 +104,7 @@ for set in dense exported; do
                     ;;
                 import) "$import" "$folder" >/dev/null || status=$? ;;
                 floor) "$floor" "$folder" >/dev/null || status=$? ;;
+                strict) "$tool" "${fix[@]}" --strict -j 1 "$folder" >/dev/null || status=$? ;;
             esac
             end=$(now)
             case $kind in import | floor) [ "$status" -eq 0 ] || { echo "$kind failed"; exit 1; } ;; esac
@@ -113,7 +115,7 @@ for set in dense exported; do
     cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
     echo "$files $set chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds:" \
          "$(tail -n 1 "$work/serial.out")"
-    for kind in serial parallel pair import floor; do
+    for kind in serial parallel pair import floor strict; do
         awk -v k="$kind" -v n="$files" -v t="${bestOf[$set$kind]}" \
             'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
     done
@@ -121,6 +123,8 @@ for set in dense exported; do
          "two serial runs side by side on its halves are $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}pair]}") times"
     echo "  serial takes $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}floor]}") times the floor (goal: at most 1.2)"
     echo "  the import alone takes $(ratio "${bestOf[${set}import]}" "${bestOf[${set}floor]}") times the floor"
+    echo "  judging the findings: serial takes $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}strict]}") times" \
+         "a --strict run (goal: at most 1.1)"
 done
 
 # 3: the command alone, 20 staves; each size timed in every round.

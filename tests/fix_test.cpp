@@ -14,6 +14,7 @@
 #include "cli/holdsync_app.h"
 #include "host/musicxml/fermata_markup.h"
 #include "tests/cli_support.h"
+#include "tests/judgement_support.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;
@@ -452,4 +453,84 @@ TEST(FermataMarkup, CutOrBrokenNotesAreReadAsNothingAndNeverPastTheirText) {
         {"<note></note>", 99},
     };
     for (const Case& c : broken) EXPECT_FALSE(FermataInsertion(c.text, c.at, 'U').has_value()) << c.text;
+}
+
+TEST_F(FixTest, AFermataTiedOverTheBarlineGetsNoSecondFermataNorAFalseAllClear) {
+    using judgement_test::N;
+    const auto tied = [](const std::string& pitch, const std::string& held, bool soprano) {
+        return std::vector<std::string>{N(2, pitch) + N(2, held, soprano ? "[" : "[f"),
+                                        N(1, held, soprano ? "]f" : "]") + N(1, "rest") + N(2, "rest")};
+    };
+    const std::string score =
+        Write("tied.musicxml", judgement_test::Score({{"Soprano", tied("C5", "E5", true)},
+                                                      {"Alto", tied("A4", "G4", false)},
+                                                      {"Tenor", tied("E4", "C4", false)},
+                                                      {"Bass", tied("A2", "C3", false)}}));
+    // The plug-in's rule alone sees four gaps; every one of them holds through its tie.
+    const ToolRun strict = Holdsync({"--strict", "--fix", "--format", "json", score});
+    EXPECT_EQ(strict.status, 1);
+    const nlohmann::json file = nlohmann::json::parse(strict.out)["files"][0];
+    EXPECT_EQ(file["copy"], nullptr);
+    EXPECT_EQ(file["fixed"], nlohmann::json::array());
+    ASSERT_EQ(file["remaining"].size(), 4u);
+    EXPECT_EQ(
+        file["remaining"][0]["reason"],
+        "the staff holds with the others already: its fermata in measure 2 stands on a note tied over the "
+        "barline");
+    EXPECT_EQ(
+        file["remaining"][1]["reason"],
+        "the staff holds with the others already: its fermata in measure 1 stands on a note tied over the "
+        "barline");
+    EXPECT_FALSE(fs::exists(scratch / "tied.fixed.musicxml"));
+    // Judged, they are intended: nothing to fix, and nothing said to be fixed.
+    const ToolRun judged = Holdsync({"--fix", score});
+    EXPECT_EQ(judged.status, 0);
+    EXPECT_EQ(judged.out,
+              "no findings in 1 file; 4 judged intended, not shown: --show-intended; 0 fixed, 0 remaining\n");
+}
+
+TEST_F(FixTest, FermatasAreNotWrittenWhereANotationProgramWouldDrawThemOutOfLine) {
+    using judgement_test::Back;
+    using judgement_test::N;
+    struct Case {
+        const char* placement;
+        std::string part;  // the second part's measure, beside a flute holding a whole note
+        int staves;
+        int staff;           // the finding's staff
+        std::string placed;  // the note that takes the fermata, with it; "" when none may
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an invisible rest alone", N(4, "rest", "x"), 1, 2, "",
+         "only an invisible rest sounds on the staff where the other staves hold, at the start of the "
+         "measure"},
+        {"a visible voice beside the invisible rest", N(4, "rest", "x") + Back(4) + N(4, "A4", "v"), 1, 2,
+         N(4, "A4", "vf"), ""},
+        {"a cue-sized note alone", N(4, "A4", "c"), 1, 2, "",
+         "only a cue-sized note sounds on the staff where the other staves hold, at the start of the "
+         "measure"},
+        {"a voice of normal size beside the cue", N(4, "A4", "c") + Back(4) + N(4, "F4", "v"), 1, 2,
+         N(4, "F4", "vf"), ""},
+        {"a note crossing from the upper staff alone", N(1, "C4", "d") + N(1, "E4") + N(2, "G4"), 2, 3, "",
+         "only a note crossing from another staff sounds on the staff where the other staves hold, at the "
+         "start "
+         "of the measure"},
+        {"the lower staff's own voice beside the crossing note",
+         N(1, "C4", "d") + N(1, "E4") + N(2, "G4") + Back(4) + N(4, "C3", "2"), 2, 3, N(4, "C3", "2f"), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string score =
+            Write("out-of-line.musicxml",
+                  judgement_test::Score({{"Flute", {N(4, "C5", "f")}}, {"Piano", {c.part}, c.staves}}));
+        fs::remove(scratch / "out-of-line.fixed.musicxml");
+        const ToolRun run = Holdsync({"--strict", "--fix", "--format", "json", score});
+        const nlohmann::json file = nlohmann::json::parse(run.out)["files"][0];
+        std::string reason;
+        for (const auto& left : file["remaining"])
+            if (left["staff"] == c.staff) reason = left["reason"];
+        EXPECT_EQ(reason, c.reason) << c.placement;
+        if (c.placed.empty()) continue;
+        const std::string copy = ReadFile(scratch / "out-of-line.fixed.musicxml");
+        EXPECT_NE(copy.find(c.placed), std::string::npos) << c.placement << "\n" << copy;
+    }
 }

@@ -25,7 +25,7 @@ inline std::string DescribeModel(const ScoreModel& model, bool withPlaces = true
         out << "entry " << entry.measure << " " << entry.staff << " " << entry.layer << " v" << entry.voice
             << " " << entry.start << "-" << entry.end << " pc" << entry.pitchClasses << " tie"
             << entry.tiedBack << ">" << entry.tiedForward << " " << entry.grace << entry.rest
-            << entry.invisible << entry.cue << " " << entry.fermatas;
+            << entry.invisible << entry.cue << " " << (entry.fermata ? std::string(1, entry.fermata) : "-");
         if (withPlaces) out << " @" << entry.textAt;
         out << "\n";
     }

@@ -31,7 +31,8 @@ struct ModelEntry {
     bool invisible = false;  // not printed: an invisible rest holds a place, it shows nothing
     bool cue = false;        // cue-sized: another player's notes, printed for reference
     size_t textAt = 0;       // where the entry begins in the score's text, in the format's own terms
-    std::string fermatas;    // one glyph per fermata the entry carries: 'U' upright, 'u' inverted
+    // The fermata the entry carries: 'U' upright, 'u' inverted, 0 for none (of several, the first).
+    char fermata = 0;
 };
 
 // Where on the measure a barline stands: a fermata there holds at that moment.

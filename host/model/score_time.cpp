@@ -1,7 +1,6 @@
 #include "host/model/score_time.h"
 
 #include <algorithm>
-#include <map>
 
 ScoreTime::ScoreTime(const ScoreModel& model) : _model(model) {
     int measures = static_cast<int>(model.measureNumbers.size());
@@ -137,19 +136,24 @@ void ScoreTime::IndexEntries() {
     for (size_t cell = 0; cell < cells; ++cell) {
         const auto first = _order.begin() + _cellStarts[cell];
         const auto last = _order.begin() + _cellStarts[cell + 1];
-        std::stable_sort(first, last, [&](int32_t a, int32_t b) {
+        const auto inTime = [&](int32_t a, int32_t b) {
             const ModelEntry& x = Entry(a);
             const ModelEntry& y = Entry(b);
             return x.start != y.start ? x.start < y.start : x.layer < y.layer;
-        });
-        for (auto at = first; at != last; ++at) {
-            const ModelEntry& entry = Entry(*at);
-            if (entry.rest || entry.grace) continue;
-            _hasNotes[cell] = true;
-            ScoreClock& last = _lastNoteEnd[cell / static_cast<size_t>(MeasureCount())];
-            last = std::max(last, End(*at));
-        }
+        };
+        // A cell of one voice comes in time order from every importer.
+        if (!std::is_sorted(first, last, inTime)) std::stable_sort(first, last, inTime);
+        _hasNotes[cell] = std::any_of(
+            first, last, [&](int32_t index) { return !Entry(index).rest && !Entry(index).grace; });
     }
+    // Each staff's last note is in the last measure with notes.
+    for (int staff = 1; staff <= _staves; ++staff)
+        for (int measure = MeasureCount(); measure >= 1 && _lastNoteEnd[static_cast<size_t>(staff - 1)] < 0;
+             --measure)
+            for (const int32_t index : EntriesOf(staff, measure))
+                if (!Entry(index).rest && !Entry(index).grace)
+                    _lastNoteEnd[static_cast<size_t>(staff - 1)] =
+                        std::max(_lastNoteEnd[static_cast<size_t>(staff - 1)], End(index));
     _partOfStaff.assign(static_cast<size_t>(_staves), -1);
     for (size_t part = 0; part < _model.parts.size(); ++part) {
         const ModelPart& listed = _model.parts[part];
@@ -167,30 +171,28 @@ void ScoreTime::LinkTies() {
     _chains.resize(entries.size());
     std::vector<int32_t> next(entries.size(), -1);
     std::vector<bool> continues(entries.size(), false);
-    for (int staff = 1; staff <= _staves; ++staff) {
-        for (int measure = 1; measure <= MeasureCount(); ++measure) {
-            for (const int32_t index : EntriesOf(staff, measure)) {
-                const ModelEntry& entry = Entry(index);
-                if (entry.tiedForward == 0 || entry.grace || End(index) <= Onset(index)) continue;
-                const ScoreClock end = End(index);
-                int32_t found = -1;
-                // The continuation starts in this measure or at the start of a later one.
-                for (int later = measure; later <= MeasureCount() && MeasureStart(later) <= end && found < 0;
-                     ++later) {
-                    for (const int32_t candidate : EntriesOf(staff, later)) {
-                        const ModelEntry& other = Entry(candidate);
-                        if (Onset(candidate) != end || other.grace ||
-                            (other.tiedBack & entry.tiedForward) == 0)
-                            continue;
-                        if (found < 0 || (other.voice == entry.voice && Entry(found).voice != entry.voice))
-                            found = candidate;
-                    }
-                }
-                if (found >= 0 && !continues[static_cast<size_t>(found)]) {
-                    next[static_cast<size_t>(index)] = found;
-                    continues[static_cast<size_t>(found)] = true;
-                }
+    for (size_t at = 0; at < entries.size(); ++at) {
+        const ModelEntry& entry = entries[at];
+        const auto index = static_cast<int32_t>(at);
+        if (entry.tiedForward == 0 || entry.grace || EntriesOf(entry.staff, entry.measure).empty() ||
+            End(index) <= Onset(index))
+            continue;
+        const ScoreClock end = End(index);
+        int32_t found = -1;
+        // The continuation starts in this measure or at the start of a later one.
+        for (int later = entry.measure; later <= MeasureCount() && MeasureStart(later) <= end && found < 0;
+             ++later) {
+            for (const int32_t candidate : EntriesOf(entry.staff, later)) {
+                const ModelEntry& other = Entry(candidate);
+                if (Onset(candidate) != end || other.grace || (other.tiedBack & entry.tiedForward) == 0)
+                    continue;
+                if (found < 0 || (other.voice == entry.voice && Entry(found).voice != entry.voice))
+                    found = candidate;
             }
+        }
+        if (found >= 0 && !continues[static_cast<size_t>(found)]) {
+            next[at] = found;
+            continues[static_cast<size_t>(found)] = true;
         }
     }
     // Each chain from its first entry: links only go forward in time, so every walk ends.
@@ -205,23 +207,36 @@ void ScoreTime::LinkTies() {
     }
 }
 
-// A voice's own staff is the one most of its notes are drawn on.
+// A voice's own staff is the one most of its notes are drawn on. Only a part of several
+// staves has voices that cross.
 void ScoreTime::FindCrossings() {
     const auto& entries = _model.entries;
     _crosses.assign(entries.size(), false);
-    std::map<std::pair<int, int>, std::map<int, int>> staves;  // (part, voice) -> staff -> notes
-    for (const ModelEntry& entry : entries)
-        if (entry.voice != 0 && !entry.rest) ++staves[{PartOf(entry.staff), entry.voice}][entry.staff];
-    std::map<std::pair<int, int>, int> home;
-    for (const auto& [voice, counts] : staves)
-        home[voice] = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                          return a.second < b.second;
-                      })->first;
-    for (size_t index = 0; index < entries.size(); ++index) {
-        const ModelEntry& entry = entries[index];
-        if (entry.voice == 0) continue;
-        auto found = home.find({PartOf(entry.staff), entry.voice});
-        _crosses[index] = found != home.end() && found->second != entry.staff;
+    for (const ModelPart& part : _model.parts) {
+        const int first = std::max<int>(part.firstStaff, 1), last = std::min<int>(part.lastStaff, _staves);
+        if (last <= first) continue;
+        const auto staves = static_cast<size_t>(last - first + 1);
+        // Notes per voice and staff of the part; voices are numbered from 1 within it.
+        std::vector<int> notes;
+        auto count = [&](int voice, int staff) -> int& {
+            const size_t at = static_cast<size_t>(voice) * staves + static_cast<size_t>(staff - first);
+            if (at >= notes.size()) notes.resize(at + staves, 0);
+            return notes[at];
+        };
+        for (int staff = first; staff <= last; ++staff)
+            for (int measure = 1; measure <= MeasureCount(); ++measure)
+                for (const int32_t index : EntriesOf(staff, measure))
+                    if (Entry(index).voice > 0 && !Entry(index).rest) ++count(Entry(index).voice, staff);
+        for (int staff = first; staff <= last; ++staff)
+            for (int measure = 1; measure <= MeasureCount(); ++measure)
+                for (const int32_t index : EntriesOf(staff, measure)) {
+                    const int voice = Entry(index).voice;
+                    if (voice <= 0) continue;
+                    int home = first;
+                    for (int other = first; other <= last; ++other)
+                        if (count(voice, other) > count(voice, home)) home = other;
+                    _crosses[static_cast<size_t>(index)] = home != staff;
+                }
     }
 }
 
@@ -231,9 +246,9 @@ void ScoreTime::FindHolds() {
         for (int staff = 1; staff <= _staves; ++staff) {
             for (const int32_t index : EntriesOf(staff, measure)) {
                 const ModelEntry& entry = entries[static_cast<size_t>(index)];
-                if (entry.fermatas.empty() || entry.grace) continue;
+                if (entry.fermata == 0 || entry.grace) continue;
                 _holds.push_back({entry.measure, entry.staff, index, Onset(index), ChainStart(index),
-                                  ChainEnd(index), HoldMoment{false, entry.start}, entry.fermatas[0]});
+                                  ChainEnd(index), HoldMoment{false, entry.start}, entry.fermata});
             }
         }
     }

@@ -36,12 +36,22 @@ uint8_t FermataGlyph(pugi::xml_node fermata) {
     return strcmp(fermata.attribute("type").value(), "inverted") == 0 ? 'u' : 'U';
 }
 
-// Scale steps from middle C, from a <pitch> or <unpitched> element, found in one pass over
-// its children (every pitched note of a score comes here).
-int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* octaveName) {
+// Where a note sits: scale steps from middle C, and the bit of its pitch class in
+// ModelEntry::pitchClasses (an unpitched note has the thirteenth bit, so that its ties still
+// join).
+struct NotePitch {
+    int16_t displacement = 0;
+    uint16_t classBit = 0;
+};
+
+// The pitch of a <pitch> or <unpitched> element, found in one pass over its children (every
+// pitched note of a score comes here). The alteration is read only when its name is given:
+// an unpitched note has none.
+NotePitch PitchOf(pugi::xml_node pitch, const char* stepName, const char* octaveName, const char* alterName) {
     static const char kSteps[] = "CDEFGAB";
     const char* step = "";
     const char* octaveText = "";
+    const char* alterText = "";
     bool stepFound = false, octaveFound = false;
     for (pugi::xml_node child = pitch.first_child(); child && !(stepFound && octaveFound);
          child = child.next_sibling()) {
@@ -52,6 +62,8 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
         } else if (!octaveFound && strcmp(name, octaveName) == 0) {
             octaveText = child.child_value();
             octaveFound = true;
+        } else if (alterName && strcmp(name, alterName) == 0) {
+            alterText = child.child_value();
         }
     }
     const char* at = step[0] ? strchr(kSteps, step[0]) : nullptr;
@@ -61,7 +73,24 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
         octave = octaveText[0] - '0';  // the usual single digit
     else
         octave = std::clamp(atoi(octaveText), -10, 20);
-    return static_cast<int16_t>((octave - 4) * 7 + index);
+    NotePitch found;
+    found.displacement = static_cast<int16_t>((octave - 4) * 7 + index);
+    if (!alterName) {
+        found.classBit = uint16_t{1} << 12;
+    } else if (at) {
+        static constexpr int kNatural[] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
+        // Nearly always one digit, maybe negative; a quarter tone rarely.
+        int alter = 0;
+        const bool negative = alterText[0] == '-';
+        const char* digit = alterText + (negative ? 1 : 0);
+        if (digit[0] >= '0' && digit[0] <= '9' && digit[1] == 0)
+            alter = negative ? '0' - digit[0] : digit[0] - '0';
+        else if (alterText[0])
+            if (const double value = strtod(alterText, nullptr); std::isfinite(value))
+                alter = static_cast<int>(std::lround(std::clamp(value, -12.0, 12.0)));
+        found.classBit = static_cast<uint16_t>(1u << ((kNatural[index] + alter + 24) % 12));
+    }
+    return found;
 }
 
 }  // namespace
@@ -107,14 +136,20 @@ void ReadTie(pugi::xml_node tie, bool& start, bool& stop) {
 
 // The facts of a note child that only the model asks.
 void ReadModelPart(pugi::xml_node child, const char* name, NoteParts& parts) {
-    if (strcmp(name, "tie") == 0)
-        ReadTie(child, parts.tieStart, parts.tieStop);
-    else if (strcmp(name, "cue") == 0)
-        parts.cue = true;
-    else if (strcmp(name, "type") == 0)
-        parts.cue = parts.cue || strcmp(child.attribute("size").value(), "cue") == 0;
-    else if (strcmp(name, "lyric") == 0)
-        parts.lyric = true;
+    switch (name[0]) {
+        case 't':
+            if (strcmp(name, "tie") == 0)
+                ReadTie(child, parts.tieStart, parts.tieStop);
+            else if (strcmp(name, "type") == 0 && child.first_attribute())
+                parts.cue = parts.cue || strcmp(child.attribute("size").value(), "cue") == 0;
+            break;
+        case 'c':
+            parts.cue = parts.cue || strcmp(name, "cue") == 0;
+            break;
+        case 'l':
+            parts.lyric = parts.lyric || strcmp(name, "lyric") == 0;
+            break;
+    }
 }
 
 NoteParts PartsOf(pugi::xml_node note, bool forModel) {
@@ -132,16 +167,6 @@ NoteParts PartsOf(pugi::xml_node note, bool forModel) {
         if (forModel) ReadModelPart(child, name, parts);
     }
     return parts;
-}
-
-// The bit of a note's pitch class in ModelEntry::pitchClasses; an unpitched note has the
-// thirteenth bit, so that its ties still join.
-uint16_t PitchBitOf(const NoteParts& parts) {
-    if (!parts.pitch) return parts.unpitched ? uint16_t{1} << 12 : 0;
-    const char* step = parts.pitch.child_value("step");
-    const int pitchClass =
-        PitchClassOf(step[0], static_cast<int>(std::lround(parts.pitch.child("alter").text().as_double())));
-    return pitchClass < 0 ? 0 : static_cast<uint16_t>(1u << pitchClass);
 }
 
 // A note's voice, as the text of its <voice> cleaned of spaces; "1" when it has none.
@@ -272,15 +297,16 @@ void PartReader::ReadNote(pugi::xml_node note) {
     const bool isChord = parts.chord;
     const bool isRest = parts.rest;
     const bool isGrace = parts.grace;
-    int16_t displacement = 0;
+    NotePitch pitch;
     if (parts.pitch)
-        displacement = Displacement(parts.pitch, "step", "octave");
+        pitch = PitchOf(parts.pitch, "step", "octave", "alter");
     else if (parts.unpitched)
-        displacement = Displacement(parts.unpitched, "display-step", "display-octave");
+        pitch = PitchOf(parts.unpitched, "display-step", "display-octave", nullptr);
+    const int16_t displacement = pitch.displacement;
 
     if (isChord && _chordTarget >= 0) {
         PendingEntry& entry = _pending[_chordTarget];
-        if (model) AddToModel(entry.model, note, parts, false);
+        if (model) AddToModel(entry.model, note, parts, pitch.classBit, false);
         if (!isRest) {
             if (entry.noteCount == EXENTRY_MAX_NOTES)
                 _context.Warn(Where() + ": a chord of more than " + std::to_string(EXENTRY_MAX_NOTES) +
@@ -288,7 +314,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
             if (entry.noteCount < EXENTRY_MAX_NOTES) entry.displacements[entry.noteCount] = displacement;
             ++entry.noteCount;
         }
-        if (parts.notations) ReadMarks(note, entry);
+        if (parts.notations) ReadMarks(note, entry, pitch.classBit);
         return;
     }
 
@@ -323,9 +349,9 @@ void PartReader::ReadNote(pugi::xml_node note) {
             entry.model.rest = isRest;
             entry.model.textAt =
                 _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1));
-            AddToModel(entry.model, note, parts, true);
+            AddToModel(entry.model, note, parts, pitch.classBit, true);
         }
-        if (parts.notations) ReadMarks(note, entry);
+        if (parts.notations) ReadMarks(note, entry, pitch.classBit);
         _chordTarget = static_cast<int>(_pending.size()) - 1;
     } else {
         _chordTarget = -1;
@@ -334,28 +360,30 @@ void PartReader::ReadNote(pugi::xml_node note) {
 }
 
 int16_t PartReader::VoiceIdOf(const std::string& voice) {
-    auto [found, added] = _voiceIds.try_emplace(voice, static_cast<int16_t>(_voiceIds.size() + 1));
-    return found->second;
+    // A part has a few voices: a search of them is quicker than a hash of the name.
+    auto found = std::find(_voiceIds.begin(), _voiceIds.end(), voice);
+    if (found == _voiceIds.end()) found = _voiceIds.insert(_voiceIds.end(), voice);
+    return static_cast<int16_t>(std::min<ptrdiff_t>(found - _voiceIds.begin() + 1, INT16_MAX));
 }
 
 // A chord's pitches, ties and looks gather note by note: it is invisible or cue-sized only
 // when all its notes are.
-void PartReader::AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, bool first) {
-    const uint16_t pitch = PitchBitOf(parts);
+void PartReader::AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, uint16_t pitch,
+                            bool first) {
     if (!parts.rest) entry.pitchClasses |= pitch;
-    bool tieStart = parts.tieStart, tieStop = parts.tieStop;
-    for (pugi::xml_node notations = parts.notations; notations;
-         notations = notations.next_sibling("notations"))
-        for (pugi::xml_node tied : notations.children("tied")) ReadTie(tied, tieStart, tieStop);
-    if (tieStart) entry.tiedForward |= pitch;
-    if (tieStop) entry.tiedBack |= pitch;
-    const bool invisible = strcmp(note.attribute("print-object").value(), "no") == 0;
+    if (parts.tieStart) entry.tiedForward |= pitch;
+    if (parts.tieStop) entry.tiedBack |= pitch;
+    bool invisible = false;
+    for (pugi::xml_attribute attribute = note.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        if (attribute.name()[0] == 'p' && strcmp(attribute.name(), "print-object") == 0)
+            invisible = strcmp(attribute.value(), "no") == 0;
     entry.invisible = first ? invisible : entry.invisible && invisible;
     entry.cue = first ? parts.cue : entry.cue && parts.cue;
     _lyrics = _lyrics || parts.lyric;
 }
 
-void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
+void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry, uint16_t pitch) {
     auto add = [&](uint8_t character) {
         const int16_t definition = _context.ArticulationDefinition(character);
         if (std::find(entry.articulations.begin(), entry.articulations.end(), definition) ==
@@ -366,7 +394,12 @@ void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
         for (pugi::xml_node child : notations.children()) {
             if (strcmp(child.name(), "fermata") == 0) {
                 add(FermataGlyph(child));
-                entry.model.fermatas += static_cast<char>(FermataGlyph(child));
+                if (entry.model.fermata == 0) entry.model.fermata = static_cast<char>(FermataGlyph(child));
+            } else if (strcmp(child.name(), "tied") == 0) {
+                bool start = false, stop = false;
+                ReadTie(child, start, stop);
+                if (start) entry.model.tiedForward |= pitch;
+                if (stop) entry.model.tiedBack |= pitch;
             } else if (strcmp(child.name(), "articulations") == 0) {
                 for (pugi::xml_node mark : child.children())
                     if (mark.type() == pugi::node_element) add(GlyphOfMark(mark.name()));

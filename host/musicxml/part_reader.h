@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/musicxml/import_context.h"
@@ -37,9 +36,11 @@ private:
 
     void ReadAttributes(pugi::xml_node attributes);
     int16_t VoiceIdOf(const std::string& voice);
-    void AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, bool first);
+    void AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, uint16_t pitch,
+                    bool first);
     void ReadNote(pugi::xml_node note);
-    void ReadMarks(pugi::xml_node note, PendingEntry& entry);
+    // The note's marks; its pitch's bit takes the ties its notations draw, for the model.
+    void ReadMarks(pugi::xml_node note, PendingEntry& entry, uint16_t pitch);
     void ReadDirection(pugi::xml_node direction);
     void ReadBarline(pugi::xml_node barline);
     void Flush();
@@ -65,8 +66,8 @@ private:
     std::vector<std::vector<std::string>>
         _voices;  // per staff of the part, in order of first use in the measure
     std::vector<PendingEntry> _pending;
-    int _chordTarget = -1;                               // index in _pending of the entry a <chord/> joins
-    std::vector<std::vector<int>> _entriesInLayer;       // per staff and layer, in this measure
-    std::unordered_map<std::string, int16_t> _voiceIds;  // the part's voices, numbered from 1
+    int _chordTarget = -1;                          // index in _pending of the entry a <chord/> joins
+    std::vector<std::vector<int>> _entriesInLayer;  // per staff and layer, in this measure
+    std::vector<std::string> _voiceIds;  // the part's voices in order of first use, numbered from 1
     bool _lyrics = false;
 };
