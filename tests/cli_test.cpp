@@ -349,12 +349,17 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
         outcome.file = input.path;
         outcome.boxes.push_back(
             {reinterpret_cast<void*>(0x0BAD0000), "This measure has no fermata", "Missing Fermata", 0});
-        outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe"});  // names need not be UTF-8
+        // Names need not be UTF-8; the judgement's fields travel too.
+        outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe", 0, "missing-fermata", true, "rests"});
+        outcome.intended.push_back({{9, "9", 3, "Piano (2)", 40, "missing-fermata", false, "once"}, "same-player"});
         outcome.warnings.push_back("warned about " + input.path);
         if (input.path == "f") outcome.errors.push_back("failed");
         if (input.path == "c")
             outcome.fix =
-                FixOutcome{"c.fixed", {{7, "7a", 2, "Alto", 12}}, {{{8, "8", 1, "S", 3}, "no note"}}, ""};
+                FixOutcome{"c.fixed",
+                           {{7, "7a", 2, "Alto", 12, "missing-fermata", false, ""}},
+                           {{{8, "8", 1, "S", 3, "misaligned-fermata", false, "held until"}, "no note"}},
+                           ""};
         return outcome;
     };
     std::vector<FileOutcome> delivered;
@@ -378,6 +383,8 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
         const FileOutcome expected = check(inputs[i]);
         EXPECT_EQ(nlohmann::json(outcome), nlohmann::json(expected)) << outcome.file;
         EXPECT_EQ(outcome.findings[0].staffName, "Alto \xff\xfe");
+        EXPECT_TRUE(outcome.findings[0].note);
+        EXPECT_EQ(outcome.intended[0].reason, "same-player");
         EXPECT_EQ(outcome.boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
     }
 }
