@@ -137,6 +137,7 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
     ScoreModel model;
     ImportOptions options = settings.import;
     if (Judged(settings)) options.model = &model;
+    options.modelPlaces = false;  // nothing is written into the text
     const ScoreImport imported = FormatOf(input.path).importFile(input.path, document, options);
     CheckImported(
         imported, document, options.model,

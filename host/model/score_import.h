@@ -25,7 +25,10 @@ struct ImportLimits {
 struct ImportOptions {
     std::string musicFont = "Maestro";
     ImportLimits limits;
-    ScoreModel* model = nullptr;  // when set, filled with the music in time and where it stands
+    ScoreModel* model = nullptr;  // when set, filled with the music in time
+    // With a model: where each entry stands in the text too (ModelEntry::textAt), which
+    // writing into the text needs and checking does not.
+    bool modelPlaces = true;
     // A score whose XML is larger is parsed a part at a time, or, when it cannot be taken
     // apart, gives its tree back measure by measure as it is read, so that the document built
     // from it takes no memory beyond the parse's; a smaller one is not worth the time.

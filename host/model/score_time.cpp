@@ -196,9 +196,17 @@ void ScoreTime::LinkTies() {
         }
     }
     // Each chain from its first entry: links only go forward in time, so every walk ends.
+    // Most notes are tied to nothing, and their chain is their own span.
     for (size_t first = 0; first < entries.size(); ++first) {
+        const ModelEntry& entry = entries[first];
+        const ScoreClock measureStart = _measureStarts[static_cast<size_t>(
+            std::clamp(static_cast<int>(entry.measure), 1, MeasureCount() + 1) - 1)];
+        if (next[first] < 0 && !continues[first]) {
+            _chains[first] = {measureStart + entry.start, measureStart + std::max(entry.start, entry.end)};
+            continue;
+        }
         if (continues[first]) continue;
-        const auto start = Onset(static_cast<int32_t>(first));
+        const ScoreClock start = measureStart + entry.start;
         int32_t last = static_cast<int32_t>(first);
         while (next[static_cast<size_t>(last)] >= 0) last = next[static_cast<size_t>(last)];
         const ScoreClock end = End(last);

@@ -347,8 +347,9 @@ void PartReader::ReadNote(pugi::xml_node note) {
             entry.model.end = Units(_cursor + quarters);
             entry.model.grace = isGrace;
             entry.model.rest = isRest;
-            entry.model.textAt =
-                _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1));
+            if (_context.Options().modelPlaces)
+                entry.model.textAt =
+                    _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1));
             AddToModel(entry.model, note, parts, pitch.classBit, true);
         }
         if (parts.notations) ReadMarks(note, entry, pitch.classBit);
