@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     HostDocument document;
-    const MusicXmlImport imported = ImportMusicXmlFile(argv[1], document, MusicXmlOptions{});
+    const ScoreImport imported = ImportMusicXmlFile(argv[1], document, ImportOptions{});
     if (!imported.ok) {
         fprintf(stderr, "%s: %s\n", argv[1], imported.error.c_str());
         return 2;

@@ -5,13 +5,15 @@
 #include <functional>
 
 #include "cli/report.h"
-#include "host/musicxml/musicxml.h"
+#include "host/document.h"
+#include "host/model/score_import.h"
 
-// Runs the check on an imported document: fills the outcome's findings, warnings, errors.
-using DocumentCheck = std::function<void(HostDocument&, FileOutcome&)>;
+// Runs the check on an imported document and its model (null when the import made none):
+// fills the outcome's findings, intended findings, warnings and errors.
+using DocumentCheck = std::function<void(HostDocument&, const ScoreModel*, FileOutcome&)>;
 
 // Fills the outcome from the import (its warnings, the archive entry, or why it failed) and,
 // when the score was read, runs the check and gives each finding the line of its staff's
 // measure. False when the score could not be read.
-bool CheckImported(const MusicXmlImport& imported, HostDocument& document, const DocumentCheck& check,
-                   FileOutcome& outcome);
+bool CheckImported(const ScoreImport& imported, HostDocument& document, const ScoreModel* model,
+                   const DocumentCheck& check, FileOutcome& outcome);

@@ -3,16 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
-#include "host/musicxml/fermata_markup.h"
-#include "host/musicxml/fermata_placement.h"
-#include "host/musicxml/mxl.h"
-#include "host/musicxml/mxl_rewrite.h"
+#include "cli/judge.h"
+#include "cli/rules/rule_page.h"
+#include "host/model/fermata_placement.h"
+#include "host/musicxml/musicxml.h"
 
 namespace fs = std::filesystem;
 
@@ -24,21 +26,22 @@ std::string Resolved(const std::string& path) {
     return (error ? fs::path(path).lexically_normal() : resolved).string();
 }
 
-// The staves the check compared: those of the selection, or all of them.
-std::set<int16_t> StavesCompared(const HostDocument& document) {
-    const EREGION& selection = document.selection;
-    int first = 1, last = document.StaffCount();
-    if (selection.startMeasure != 0 || selection.endMeasure != 0) {
-        first = selection.startSlot;
-        last = selection.endSlot;
-    }
-    std::set<int16_t> staves;
-    for (int slot = first; slot <= last; ++slot)
-        staves.insert(document.SlotToStaff(static_cast<int16_t>(slot)));
-    return staves;
+std::pair<int, int> CellOf(const Finding& finding) { return {finding.measure, finding.staff}; }
+
+// --fix writes the missing fermatas that are errors; a note is left to the reader, and a
+// fermata out of time is not moved.
+bool Fixable(const Finding& finding) { return !finding.note && finding.rule != MisalignedFermataRule.id; }
+
+// Why a finding the copy keeps was not fixed, when nothing was tried for it.
+std::string LeftBecause(const Finding& finding) {
+    return finding.rule == MisalignedFermataRule.id ? "a fermata out of time is reported, not moved"
+                                                    : "the corrected copy still has no fermata there";
 }
 
-std::pair<int, int> CellOf(const Finding& finding) { return {finding.measure, finding.staff}; }
+// A finding of the input and of the copy is the same when its cell and rule are.
+std::tuple<int, int, std::string> Key(const Finding& finding) {
+    return {finding.measure, finding.staff, finding.rule};
+}
 
 // Writes the bytes under a temporary name beside the path, then renames it into place, so
 // that a failed write (a full disk, a folder that refuses) leaves no partial file behind.
@@ -86,10 +89,10 @@ std::string CorrectedCopyPath(const Input& input, const std::string& outputDir) 
     return (fs::path(outputDir) / relative.parent_path() / name).string();
 }
 
-ScoreFixer::ScoreFixer(const std::string& outputDir, const MusicXmlOptions& import,
+ScoreFixer::ScoreFixer(const std::string& outputDir, const ImportOptions& import,
                        const std::vector<Input>& inputs, DocumentCheck check)
     : _outputDir(outputDir), _import(import), _check(std::move(check)) {
-    _import.sourceMap = nullptr;
+    _import.model = nullptr;
     for (const Input& input : inputs) {
         if (!input.error.empty()) continue;
         _inputs.insert(Resolved(input.path));
@@ -114,103 +117,113 @@ bool ScoreFixer::MayWrite(const Input& input, const std::string& copy, std::stri
 
 // The score with a fermata written in for each finding that can be placed; the others are
 // kept in `unplaced` with the reason. For an archive only the score's entry changes.
-bool ScoreFixer::Correct(const std::string& bytes, const MusicXmlSourceMap& map, const HostDocument& document,
-                         const std::vector<Finding>& findings, std::string& corrected,
-                         std::map<std::pair<int, int>, std::string>& unplaced, std::string& error) const {
-    if (!map.offsetsHold) {
+ScoreFixer::Correction ScoreFixer::Correct(const ScoreFormat& format, const std::string& bytes,
+                                           const ScoreTime& time, const HostDocument& document,
+                                           const std::vector<Finding>& findings, std::string& corrected,
+                                           Unplaced& unplaced, std::string& error) const {
+    if (!time.Model().offsetsHold) {
         error = "cannot correct the score: its text is not stored as UTF-8";
-        return false;
+        return Correction::Failed;
     }
-    const bool archive = LooksLikeZip(bytes);
-    std::string score, entry;
-    if (archive && !ExtractMxlScore(bytes, _import.limits, score, entry, error)) return false;
-    const std::string& text = archive ? score : bytes;
-
-    const FermataPlacer placer(map);
-    const std::set<int16_t> staves = StavesCompared(document);
+    std::string text, entry;
+    if (!format.textOf(bytes, _import.limits, text, entry, error)) return Correction::Failed;
+    const FermataPlacer placer(time);
+    const std::set<int16_t> staves = ComparedIn(document).staves;
     std::vector<TextInsertion> insertions;
     for (const Finding& finding : findings) {
+        if (!Fixable(finding)) continue;
         const FermataPlacement placement =
             placer.Place(static_cast<int16_t>(finding.measure), static_cast<int16_t>(finding.staff), staves);
-        if (!placement.placed) {
+        if (!placement.placed)
             unplaced[CellOf(finding)] = placement.reason;
-            continue;
-        }
-        if (std::optional<TextInsertion> insertion =
-                FermataInsertion(text, placement.noteAt, placement.glyph))
-            insertions.push_back(std::move(*insertion));
-        else
+        else if (!format.writeFermata(text, time.Entry(placement.entry), placement.glyph, insertions))
             unplaced[CellOf(finding)] = "the markup of the note sounding there could not be read";
     }
-    if (!archive) {
-        corrected = ApplyInsertions(text, std::move(insertions));
-        return true;
-    }
-    return ReplaceMxlEntry(bytes, entry, ApplyInsertions(text, std::move(insertions)), corrected, error);
+    if (insertions.empty()) return Correction::Unchanged;
+    return format.withText(bytes, entry, ApplyInsertions(text, std::move(insertions)), corrected, error)
+               ? Correction::Changed
+               : Correction::Failed;
 }
 
-// The copy imported and checked as the input was: what it no longer lacks is fixed.
-void ScoreFixer::Recheck(const std::vector<Finding>& findings,
-                         const std::map<std::pair<int, int>, std::string>& unplaced, FixOutcome& fix) const {
+// The copy imported and checked as the input was: what it no longer has is fixed.
+void ScoreFixer::Recheck(const ScoreFormat& format, const std::vector<Finding>& findings,
+                         const Unplaced& unplaced, FixOutcome& fix) const {
     HostDocument document;
-    const MusicXmlImport imported = ImportMusicXmlFile(fix.copy, document, _import);
+    ScoreModel model;
+    ImportOptions options = _import;
+    options.model = &model;
+    const ScoreImport imported = format.importFile(fix.copy, document, options);
     FileOutcome again;
-    if (imported.ok) _check(document, again);
+    if (imported.ok) _check(document, &model, again);
     const std::string problem = !imported.ok ? imported.error : again.errors.empty() ? "" : again.errors[0];
     if (!problem.empty()) {
         fix.error = "the corrected copy " + fix.copy + " could not be checked: " + problem;
         for (const Finding& finding : findings)
-            fix.remaining.push_back({finding, "the copy could not be checked"});
+            if (!finding.note) fix.remaining.push_back({finding, "the copy could not be checked"});
         return;
     }
     // Both lists name the input's findings, with the input's lines.
-    std::set<std::pair<int, int>> left;
-    for (const Finding& finding : again.findings) left.insert(CellOf(finding));
+    std::set<std::tuple<int, int, std::string>> left;
+    for (const Finding& finding : again.findings)
+        if (!finding.note) left.insert(Key(finding));
     for (const Finding& finding : findings) {
-        if (!left.count(CellOf(finding))) {
+        if (finding.note) continue;
+        if (!left.count(Key(finding))) {
             fix.fixed.push_back(finding);
             continue;
         }
         auto reason = unplaced.find(CellOf(finding));
-        fix.remaining.push_back({finding, reason != unplaced.end()
-                                              ? reason->second
-                                              : "the corrected copy still has no fermata there"});
-        left.erase(CellOf(finding));
+        fix.remaining.push_back({finding, reason != unplaced.end() ? reason->second : LeftBecause(finding)});
+        left.erase(Key(finding));
     }
     for (const Finding& finding : again.findings)
-        if (left.count(CellOf(finding)))
-            fix.remaining.push_back({finding, "found in the corrected copy only"});
+        if (left.count(Key(finding))) fix.remaining.push_back({finding, "found in the corrected copy only"});
 }
 
 void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
+    const ScoreFormat& format = FormatOf(input.path);
     std::string bytes, error;
     if (!ReadMusicXmlFile(input.path, _import.limits, bytes, error)) {
         outcome.errors.push_back(error);
         return;
     }
-    MusicXmlSourceMap map;
-    MusicXmlOptions options = _import;
-    options.sourceMap = &map;
+    ScoreModel model;
+    ImportOptions options = _import;
+    options.model = &model;
     HostDocument document;
-    const MusicXmlImport imported = ImportMusicXmlBytes(bytes, input.path, document, options);
-    if (!CheckImported(imported, document, _check, outcome)) return;
-    if (!outcome.errors.empty() || outcome.findings.empty()) return;
+    const ScoreImport imported = format.importBytes(bytes, input.path, document, options);
+    if (!CheckImported(imported, document, &model, _check, outcome)) return;
+    if (!outcome.errors.empty() || std::none_of(outcome.findings.begin(), outcome.findings.end(),
+                                                [](const Finding& f) { return !f.note; }))
+        return;
 
     FixOutcome& fix = outcome.fix.emplace();
-    std::map<std::pair<int, int>, std::string> unplaced;
+    Unplaced unplaced;
     std::string corrected, reason;
+    const ScoreTime time(model);
     const std::string copy = CorrectedCopyPath(input, _outputDir);
-    bool written = Correct(bytes, map, document, outcome.findings, corrected, unplaced, fix.error) &&
-                   MayWrite(input, copy, fix.error);
+    const Correction correction =
+        Correct(format, bytes, time, document, outcome.findings, corrected, unplaced, fix.error);
+    // A copy that would change nothing is not written: what the score has, stays.
+    if (correction == Correction::Unchanged) {
+        for (const Finding& finding : outcome.findings) {
+            if (finding.note) continue;
+            auto why = unplaced.find(CellOf(finding));
+            fix.remaining.push_back(
+                {finding, why != unplaced.end() && Fixable(finding) ? why->second : LeftBecause(finding)});
+        }
+        return;
+    }
+    bool written = correction == Correction::Changed && MayWrite(input, copy, fix.error);
     if (written && !WriteWhole(copy, corrected, reason)) {
         fix.error = "cannot write the corrected copy " + copy + ": " + reason;
         written = false;
     }
     if (!written) {
         for (const Finding& finding : outcome.findings)
-            fix.remaining.push_back({finding, "no corrected copy was written"});
+            if (!finding.note) fix.remaining.push_back({finding, "no corrected copy was written"});
         return;
     }
     fix.copy = copy;
-    Recheck(outcome.findings, unplaced, fix);
+    Recheck(format, outcome.findings, unplaced, fix);
 }

@@ -10,6 +10,8 @@
 
 #include "cli/check.h"
 #include "cli/inputs.h"
+#include "cli/score_formats.h"
+#include "host/model/score_time.h"
 
 // NAME.fixed.EXT beside the input, or under `outputDir` at the input's relative path.
 std::string CorrectedCopyPath(const Input& input, const std::string& outputDir);
@@ -18,22 +20,26 @@ class ScoreFixer {
 public:
     // `inputs` are all the files of the run: no copy may take the place of one of them, nor
     // of another input's copy.
-    ScoreFixer(const std::string& outputDir, const MusicXmlOptions& import, const std::vector<Input>& inputs,
+    ScoreFixer(const std::string& outputDir, const ImportOptions& import, const std::vector<Input>& inputs,
                DocumentCheck check);
 
     // Checks the input; when it has findings, writes its corrected copy and checks that.
     void Fix(const Input& input, FileOutcome& outcome) const;
 
 private:
-    bool Correct(const std::string& bytes, const MusicXmlSourceMap& map, const HostDocument& document,
-                 const std::vector<Finding>& findings, std::string& corrected,
-                 std::map<std::pair<int, int>, std::string>& unplaced, std::string& error) const;
+    // Why a finding was not written, by measure and staff.
+    using Unplaced = std::map<std::pair<int, int>, std::string>;
+    enum class Correction { Failed, Unchanged, Changed };
+
+    Correction Correct(const ScoreFormat& format, const std::string& bytes, const ScoreTime& time,
+                       const HostDocument& document, const std::vector<Finding>& findings,
+                       std::string& corrected, Unplaced& unplaced, std::string& error) const;
     bool MayWrite(const Input& input, const std::string& copy, std::string& error) const;
-    void Recheck(const std::vector<Finding>& findings,
-                 const std::map<std::pair<int, int>, std::string>& unplaced, FixOutcome& fix) const;
+    void Recheck(const ScoreFormat& format, const std::vector<Finding>& findings, const Unplaced& unplaced,
+                 FixOutcome& fix) const;
 
     std::string _outputDir;
-    MusicXmlOptions _import;
+    ImportOptions _import;
     DocumentCheck _check;
     std::set<std::string> _inputs;                   // where the inputs stand, resolved
     std::map<std::string, std::string> _copyOwners;  // each copy's path, resolved, to its input

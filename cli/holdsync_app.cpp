@@ -10,9 +10,12 @@
 #include "cli/escape.h"
 #include "cli/fix.h"
 #include "cli/inputs.h"
+#include "cli/judge.h"
 #include "cli/plugin_run.h"
 #include "cli/report.h"
 #include "cli/report_html.h"
+#include "cli/rules/rule_page.h"
+#include "cli/score_formats.h"
 #include "cli/web_page.h"
 #include "cli/workers.h"
 #include "host/demo.h"
@@ -64,7 +67,10 @@ struct Settings {
     bool fix = false;
     std::string outputDir;
     bool followSymlinks = false;
-    MusicXmlOptions import;
+    bool strict = false;        // the plug-in's rule alone, as the host runs it
+    bool showIntended = false;  // list the findings judged intended
+    std::string explain;        // print the page of a rule or judgement
+    ImportOptions import;
     int jobs = DefaultJobs();
 };
 
@@ -97,8 +103,13 @@ bool SelectionFor(const Settings& settings, const HostDocument& document, EREGIO
     return true;
 }
 
-// Runs the command on one document and fills the outcome.
-void Check(PluginRunner& runner, const Settings& settings, HostDocument& document, FileOutcome& outcome) {
+// True when the findings are judged: not with --strict, and not for the plug-in's own boxes.
+bool Judged(const Settings& settings) { return !settings.strict && settings.format != "boxes"; }
+
+// Runs the command on one document and fills the outcome; with a model, the findings are
+// judged as a musician reads them.
+void Check(PluginRunner& runner, const Settings& settings, HostDocument& document, const ScoreModel* model,
+           FileOutcome& outcome) {
     const bool selected = !settings.measures.empty() || !settings.staves.empty();
     EREGION region{};
     if (selected && !SelectionFor(settings, document, region, outcome.warnings)) return;
@@ -107,6 +118,9 @@ void Check(PluginRunner& runner, const Settings& settings, HostDocument& documen
     outcome.findings = std::move(run.findings);
     outcome.warnings.insert(outcome.warnings.end(), run.warnings.begin(), run.warnings.end());
     outcome.errors.insert(outcome.errors.end(), run.errors.begin(), run.errors.end());
+    if (!model || !Judged(settings) || !outcome.errors.empty()) return;
+    const ScoreTime time(*model);
+    JudgeFindings(time, ComparedIn(document), outcome);
 }
 
 void ShowProgress(std::ostream& err, size_t done, size_t total, const std::string& file) {
@@ -122,10 +136,17 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
         return outcome;
     }
     HostDocument document;
-    const MusicXmlImport imported = ImportMusicXmlFile(input.path, document, settings.import);
+    ScoreModel model;
+    ImportOptions options = settings.import;
+    if (Judged(settings)) options.model = &model;
+    options.modelPlaces = false;  // nothing is written into the text
+    const ScoreImport imported = FormatOf(input.path).importFile(input.path, document, options);
     CheckImported(
-        imported, document,
-        [&](HostDocument& read, FileOutcome& checked) { Check(runner, settings, read, checked); }, outcome);
+        imported, document, options.model,
+        [&](HostDocument& read, const ScoreModel* made, FileOutcome& checked) {
+            Check(runner, settings, read, made, checked);
+        },
+        outcome);
     return outcome;
 }
 
@@ -141,10 +162,18 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.add_flag("--demo", settings.demo, "Run the command on the built-in demo score");
     app.add_flag("--web", settings.web,
                  "Print where the web page holdsync.html is, which runs the check in a browser, and stop");
+    app.add_flag(
+        "--strict", settings.strict,
+        "Report what the plug-in reports in the host, every staff without a fermata where another has "
+        "one, with no judgement of the findings and no other rule");
+    app.add_flag("--show-intended", settings.showIntended,
+                 "List the findings judged intended too, each with its reason");
+    app.add_option("--explain", settings.explain, "Print what a rule or judgement does, and why, and stop");
     app.add_option("--format", settings.format,
                    "text (default), json, sarif (SARIF 2.1.0), boxes (each message box as shown), or html (a "
                    "page with each finding drawn in the score)")
         ->check(CLI::IsMember({"text", "json", "sarif", "boxes", "html"}));
+    // --explain is answered before anything is checked, so it may stand alone.
     app.add_option("--measures", settings.measures, "Check only measures A-B")->check(CheckRange);
     app.add_option("--staves", settings.staves, "Check only staves A-B (in score order)")->check(CheckRange);
     app.add_flag("--follow-symlinks", settings.followSymlinks,
@@ -165,6 +194,18 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         app.parse(argc, argv);
         if (settings.web && argc > 2)
             throw CLI::ValidationError("--web", "prints where the web page is; give it alone");
+        if (!settings.explain.empty()) {
+            const RulePage* page = FindRulePage(settings.explain);
+            if (!page) {
+                std::string known;
+                for (const RulePage* each : RulePages())
+                    known += std::string(known.empty() ? "" : ", ") + each->id;
+                throw CLI::ValidationError("--explain", "no rule or judgement is called " + settings.explain +
+                                                            "; there are " + known);
+            }
+            out << ExplainRule(*page);
+            return 0;
+        }
         if (settings.demo && !settings.paths.empty())
             throw CLI::ValidationError("--demo", "checks the demo score alone; name no files with it");
         if (settings.demo && settings.fix)
@@ -201,7 +242,9 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
                           : settings.format == "html"  ? OutputFormat::Html
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
-    Report report(format, out, HoldsyncVersion, settings.fix);
+    // The demo score is built without a model of its music: its findings stand as the command's.
+    Report report(format, out,
+                  {HoldsyncVersion, settings.fix, Judged(settings) && !settings.demo, settings.showIntended});
     // The plug-in is made in the process that checks: here, or in each worker.
     std::optional<PluginRunner> runner;
     auto plugin = [&]() -> PluginRunner& {
@@ -213,15 +256,15 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         HostDocument document;
         BuildDemoDocument(document);
         FileOutcome outcome;
-        Check(plugin(), settings, document, outcome);
+        Check(plugin(), settings, document, nullptr, outcome);
         report.Add(outcome);
     } else {
         const std::vector<Input> inputs = CollectInputs(settings.paths, settings.followSymlinks);
         std::optional<ScoreFixer> fixer;
         if (settings.fix)
             fixer.emplace(settings.outputDir, settings.import, inputs,
-                          [&](HostDocument& document, FileOutcome& outcome) {
-                              Check(plugin(), settings, document, outcome);
+                          [&](HostDocument& document, const ScoreModel* model, FileOutcome& outcome) {
+                              Check(plugin(), settings, document, model, outcome);
                           });
         auto check = [&](const Input& input) {
             if (!fixer || !input.error.empty()) return CheckFile(plugin(), settings, input);

@@ -8,17 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/score_formats.h"
 #include "host/musicxml/musicxml.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // An unpacked archive's META-INF folder holds its container, never a score.
 bool InMetaInf(const fs::path& path) {
@@ -68,7 +63,7 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
         return;
     }
     if (found.empty()) {
-        inputs.push_back({folder, "no .musicxml, .xml or .mxl files in the folder", ""});
+        inputs.push_back({folder, "no " + ScoreExtensions() + " files in the folder", ""});
         return;
     }
     std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
@@ -76,16 +71,6 @@ void Search(const std::string& folder, bool followSymlinks, std::vector<Input>& 
 }
 
 }  // namespace
-
-const std::vector<std::string>& ScoreExtensions() {
-    static const std::vector<std::string> extensions = {".musicxml", ".xml", ".mxl"};
-    return extensions;
-}
-
-bool HasScoreExtension(const std::string& path) {
-    const std::vector<std::string>& known = ScoreExtensions();
-    return std::find(known.begin(), known.end(), Lower(fs::path(path).extension().string())) != known.end();
-}
 
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks) {
     std::vector<Input> inputs;

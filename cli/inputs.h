@@ -12,11 +12,6 @@ struct Input {
     std::string relative;  // its path within the folder it was found in, or its file name
 };
 
-// The extensions of the scores the tool reads, lower case with their dot: .musicxml, .xml, .mxl.
-const std::vector<std::string>& ScoreExtensions();
-// True for a score extension, in any letter case.
-bool HasScoreExtension(const std::string& path);
-
 // The inputs for the command-line arguments, in argument order. Symbolic links inside
 // searched folders are followed only when asked; folders named are always entered.
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool followSymlinks = false);

@@ -4,21 +4,23 @@
 #include "cli/report.h"
 
 void to_json(nlohmann::json& json, const Finding& finding) {
-    const auto& [measure, measureNumber, staff, staffName, line] = finding;
-    json = {{"measure", measure},
-            {"measureNumber", measureNumber},
-            {"staff", staff},
-            {"staffName", staffName},
-            {"line", line}};
+    const auto& [measure, measureNumber, staff, staffName, line, rule, note, detail] = finding;
+    json = {{"measure", measure}, {"measureNumber", measureNumber},
+            {"staff", staff},     {"staffName", staffName},
+            {"line", line},       {"rule", rule},
+            {"note", note},       {"detail", detail}};
 }
 
 void from_json(const nlohmann::json& json, Finding& finding) {
-    auto& [measure, measureNumber, staff, staffName, line] = finding;
+    auto& [measure, measureNumber, staff, staffName, line, rule, note, detail] = finding;
     json.at("measure").get_to(measure);
     json.at("measureNumber").get_to(measureNumber);
     json.at("staff").get_to(staff);
     json.at("staffName").get_to(staffName);
     json.at("line").get_to(line);
+    json.at("rule").get_to(rule);
+    json.at("note").get_to(note);
+    json.at("detail").get_to(detail);
 }
 
 // The window is the host's handle in the process that showed the box: it travels as a number.
@@ -62,24 +64,33 @@ void from_json(const nlohmann::json& json, FixOutcome& fix) {
     json.at("error").get_to(error);
 }
 
+void to_json(nlohmann::json& json, const IntendedFinding& intended) {
+    const auto& [finding, reason] = intended;
+    json = {{"finding", finding}, {"reason", reason}};
+}
+
+void from_json(const nlohmann::json& json, IntendedFinding& intended) {
+    auto& [finding, reason] = intended;
+    json.at("finding").get_to(finding);
+    json.at("reason").get_to(reason);
+}
+
 // A file without --fix results carries null.
 void to_json(nlohmann::json& json, const FileOutcome& outcome) {
-    const auto& [file, entry, boxes, findings, warnings, errors, fix] = outcome;
-    json = {{"file", file},
-            {"entry", entry},
-            {"boxes", boxes},
-            {"findings", findings},
-            {"warnings", warnings},
-            {"errors", errors},
-            {"fix", fix ? nlohmann::json(*fix) : nlohmann::json()}};
+    const auto& [file, entry, boxes, findings, intended, warnings, errors, fix] = outcome;
+    json = {{"file", file},         {"entry", entry},
+            {"boxes", boxes},       {"findings", findings},
+            {"intended", intended}, {"warnings", warnings},
+            {"errors", errors},     {"fix", fix ? nlohmann::json(*fix) : nlohmann::json()}};
 }
 
 void from_json(const nlohmann::json& json, FileOutcome& outcome) {
-    auto& [file, entry, boxes, findings, warnings, errors, fix] = outcome;
+    auto& [file, entry, boxes, findings, intended, warnings, errors, fix] = outcome;
     json.at("file").get_to(file);
     json.at("entry").get_to(entry);
     json.at("boxes").get_to(boxes);
     json.at("findings").get_to(findings);
+    json.at("intended").get_to(intended);
     json.at("warnings").get_to(warnings);
     json.at("errors").get_to(errors);
     fix.reset();

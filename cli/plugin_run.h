@@ -16,6 +16,10 @@ struct Finding {
     int staff = 0;
     std::string staffName;
     int32_t line = 0;  // of the staff's measure in the score text; 0 when unknown
+    // What the tool's judgement adds; the command's own finding has none of it.
+    std::string rule;    // the rule that reports it
+    bool note = false;   // debatable: listed, but not an error
+    std::string detail;  // why it is a note or intended, or how a fermata is out of time
 };
 
 // The caption of the plug-in's message for a finding.

@@ -3,6 +3,7 @@
 #include "cli/escape.h"
 #include "cli/report_html.h"
 #include "cli/report_sarif.h"
+#include "cli/rules/rule_page.h"
 
 namespace {
 
@@ -11,23 +12,32 @@ std::string Counted(int count, const char* one, const char* many) {
 }
 
 nlohmann::json FindingJson(const Finding& finding) {
-    return {{"measure", finding.measure},
-            {"measure_number", finding.measureNumber},
-            {"staff", finding.staff},
-            {"staff_name", finding.staffName},
-            {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}};
+    nlohmann::json json;
+    // A judged finding names its rule and level first; the command's own finding has neither.
+    if (!finding.rule.empty()) json = {{"rule", finding.rule}, {"level", finding.note ? "note" : "warning"}};
+    json.update({{"measure", finding.measure},
+                 {"measure_number", finding.measureNumber},
+                 {"staff", finding.staff},
+                 {"staff_name", finding.staffName},
+                 {"line", finding.line > 0 ? nlohmann::json(finding.line) : nlohmann::json()}});
+    if (!finding.detail.empty()) json["detail"] = finding.detail;
+    return json;
 }
 
 }  // namespace
 
 Finding FindingFromJson(const nlohmann::json& json) {
     Finding finding;
-    auto& [measure, measureNumber, staff, staffName, line] = finding;
+    auto& [measure, measureNumber, staff, staffName, line, rule, note, detail] = finding;
     measure = json.at("measure").get<int>();
     measureNumber = json.at("measure_number").get<std::string>();
     staff = json.at("staff").get<int>();
     staffName = json.at("staff_name").get<std::string>();
     line = json.at("line").is_null() ? 0 : json.at("line").get<int32_t>();
+    // The command's own finding names no rule, level or detail.
+    rule = json.value("rule", "");
+    note = json.value("level", "") == "note";
+    detail = json.value("detail", "");
     return finding;
 }
 
@@ -64,13 +74,25 @@ std::string DescribeCell(const Finding& finding) {
 }
 
 std::string DescribeFinding(const Finding& finding) {
-    return DescribeCell(finding) + ": no fermata where other staves have one";
+    if (finding.rule.empty()) return DescribeCell(finding) + ": no fermata where other staves have one";
+    const std::string detail = EscapeControls(finding.detail);
+    const std::string said =
+        finding.rule == MisalignedFermataRule.id
+            ? "fermata out of time: " + detail
+            : "no fermata where other staves have one" + (detail.empty() ? "" : "; " + detail);
+    return DescribeCell(finding) + ": " + said + " [" + finding.rule + "]";
 }
 
-Report::Report(OutputFormat format, std::ostream& out, const std::string& toolVersion, bool fixing)
-    : _format(format), _out(out), _fixing(fixing) {
-    if (format == OutputFormat::Sarif) _sarif = std::make_unique<SarifLog>(toolVersion);
-    if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out);
+std::string DescribeListed(const Finding& finding, const std::string& reason) {
+    const std::string kind = !reason.empty() ? "intended (" + reason + "): " : finding.note ? "note: " : "";
+    return kind + DescribeFinding(finding);
+}
+
+Report::Report(OutputFormat format, std::ostream& out, const ReportOptions& options)
+    : _format(format), _out(out), _options(options) {
+    if (format == OutputFormat::Sarif)
+        _sarif = std::make_unique<SarifLog>(options.toolVersion, options.judged);
+    if (format == OutputFormat::Html) _html = std::make_unique<HtmlReport>(out, options.judged);
 }
 
 Report::~Report() = default;
@@ -80,6 +102,8 @@ void Report::Add(const FileOutcome& outcome) {
     if (outcome.errors.empty()) {
         ++_checked;
         _findings += static_cast<int>(outcome.findings.size());
+        for (const Finding& finding : outcome.findings) _notes += finding.note ? 1 : 0;
+        _intended += static_cast<int>(outcome.intended.size());
         _filesWithFindings += outcome.findings.empty() ? 0 : 1;
     } else {
         ++_failed;
@@ -120,7 +144,16 @@ void Report::AddJson(const FileOutcome& outcome) {
     // A name that is not UTF-8 is shown with replacement characters; its exact bytes stay here.
     if (!IsUtf8(outcome.file)) file["file_bytes"] = PercentEncodeBytes(outcome.file);
     if (!outcome.entry.empty()) file["score_entry"] = outcome.entry;
-    if (_fixing) file.update(FixJson(outcome));
+    if (_options.judged) {
+        nlohmann::json intended = nlohmann::json::array();
+        for (const IntendedFinding& judged : outcome.intended) {
+            nlohmann::json cell = FindingJson(judged.finding);
+            cell["reason"] = judged.reason;
+            intended.push_back(std::move(cell));
+        }
+        file["intended"] = std::move(intended);
+    }
+    if (_options.fixing) file.update(FixJson(outcome));
     if (outcome.fix && !outcome.fix->error.empty()) file["errors"].push_back(outcome.fix->error);
     _files.push_back(file);
 }
@@ -140,8 +173,12 @@ void Report::AddFixText(const FileOutcome& outcome) {
         if (left.finding.line > 0) _out << ":" << left.finding.line;
         _out << ": " << DescribeCell(left.finding) << ": not fixed: " << EscapeControls(left.reason) << "\n";
     }
-    _out << file << ": corrected copy " << EscapeForLine(fix.copy) << ": " << fix.fixed.size() << " fixed, "
-         << fix.remaining.size() << " remaining\n";
+    if (fix.copy.empty())
+        _out << file << ": no corrected copy written: it would change nothing; " << fix.remaining.size()
+             << " remaining\n";
+    else
+        _out << file << ": corrected copy " << EscapeForLine(fix.copy) << ": " << fix.fixed.size()
+             << " fixed, " << fix.remaining.size() << " remaining\n";
 }
 
 void Report::AddProblems(const FileOutcome& outcome) {
@@ -155,11 +192,14 @@ void Report::AddProblems(const FileOutcome& outcome) {
 void Report::AddText(const FileOutcome& outcome) {
     const std::string file = Shown(outcome);
     AddProblems(outcome);
-    for (const Finding& finding : outcome.findings) {
+    auto line = [&](const Finding& finding, const std::string& reason) {
         _out << file;
         if (finding.line > 0) _out << ":" << finding.line;
-        _out << ": " << DescribeFinding(finding) << "\n";
-    }
+        _out << ": " << DescribeListed(finding, reason) << "\n";
+    };
+    for (const Finding& finding : outcome.findings) line(finding, "");
+    if (_options.showIntended)
+        for (const IntendedFinding& judged : outcome.intended) line(judged.finding, judged.reason);
 }
 
 void Report::AddBoxes(const FileOutcome& outcome) {
@@ -185,11 +225,16 @@ std::string Report::Summary() const {
     } else if (_findings == 0) {
         summary = "no findings in " + Counted(_checked, "file", "files");
     } else {
-        summary = Counted(_findings, "finding", "findings") + " in " + std::to_string(_filesWithFindings) +
-                  " of " + Counted(_checked, "file", "files");
+        summary = Counted(_findings, "finding", "findings") +
+                  (_notes > 0 ? " (" + Counted(_notes, "note", "notes") + ")" : "") + " in " +
+                  std::to_string(_filesWithFindings) + " of " + Counted(_checked, "file", "files");
     }
+    if (_options.judged && _intended > 0)
+        summary +=
+            "; " + std::to_string(_intended) + " judged intended" +
+            (_options.showIntended || _format != OutputFormat::Text ? "" : ", not shown: --show-intended");
     if (_failed > 0) summary += ", " + Counted(_failed, "file", "files") + " could not be checked";
-    if (_fixing)
+    if (_options.fixing)
         summary += "; " + std::to_string(_fixed) + " fixed, " + std::to_string(_remaining) + " remaining";
     if (_notWritten > 0)
         summary += ", " + Counted(_notWritten, "corrected copy", "corrected copies") + " not written";
@@ -204,7 +249,7 @@ void Report::Finish() {
         return;
     }
     if (_html) {
-        _html->Finish(Summary(), _findings, _failed);
+        _html->Finish(Summary(), _findings, _intended, _failed);
         return;
     }
     if (_format != OutputFormat::Json) {
@@ -215,7 +260,8 @@ void Report::Finish() {
                               {"findings", _findings},
                               {"files_with_findings", _filesWithFindings},
                               {"files_with_errors", _failed}};
-    if (_fixing)
+    if (_options.judged) summary.update({{"notes", _notes}, {"intended", _intended}});
+    if (_options.fixing)
         summary.update({{"fixed", _fixed}, {"remaining", _remaining}, {"copies_not_written", _notWritten}});
     const nlohmann::json document = {{"files", _files}, {"summary", summary}};
     _out << document.dump(2, ' ', false, replace) << "\n";
@@ -223,5 +269,5 @@ void Report::Finish() {
 
 int Report::ExitStatus() const {
     if (_failed > 0 || _notWritten > 0) return 2;
-    return (_fixing ? _remaining : _findings) > 0 ? 1 : 0;
+    return (_options.fixing ? _remaining : _findings - _notes) > 0 ? 1 : 0;
 }

@@ -29,15 +29,30 @@ struct FixOutcome {
     std::string error;  // why the copy could not be written or checked
 };
 
+// A finding the judgement takes for intended, and the judgement's id.
+struct IntendedFinding {
+    Finding finding;
+    std::string reason;
+};
+
 // Everything known about one checked file (or the demo score).
 struct FileOutcome {
     std::string file;   // "" for the demo score
     std::string entry;  // the archive entry that holds the score, for a compressed one
     std::vector<MessageBoxCall> boxes;
     std::vector<Finding> findings;
+    std::vector<IntendedFinding> intended;  // judged intended: out of the findings, not dropped
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
     std::optional<FixOutcome> fix;  // set by --fix for a file with findings
+};
+
+// How a run reports.
+struct ReportOptions {
+    std::string toolVersion;
+    bool fixing = false;  // the corrected copies are reported; the exit status counts what remains in them
+    bool judged = false;  // findings carry rules and levels, and the intended ones are counted (not --strict)
+    bool showIntended = false;  // the text output lists the intended ones too
 };
 
 class HtmlReport;
@@ -55,12 +70,12 @@ void to_json(nlohmann::json& json, const UnfixedFinding& unfixed);
 void from_json(const nlohmann::json& json, UnfixedFinding& unfixed);
 void to_json(nlohmann::json& json, const FixOutcome& fix);
 void from_json(const nlohmann::json& json, FixOutcome& fix);
+void to_json(nlohmann::json& json, const IntendedFinding& intended);
+void from_json(const nlohmann::json& json, IntendedFinding& intended);
 
 class Report {
 public:
-    // With `fixing`, the corrected copies are reported, and the exit status counts what
-    // remains in them.
-    Report(OutputFormat format, std::ostream& out, const std::string& toolVersion = "", bool fixing = false);
+    Report(OutputFormat format, std::ostream& out, const ReportOptions& options = {});
     ~Report();
 
     // Prints the file's lines at once (text, boxes) or keeps them for the end (JSON).
@@ -68,7 +83,7 @@ public:
     // Prints the summary line, or the whole JSON document or HTML page.
     void Finish();
     // 0 when no file has a finding (when fixing: when no copy has one), 1 when any has, 2
-    // when any could not be checked (or its copy not written).
+    // when any could not be checked (or its copy not written). Notes count for nothing.
     int ExitStatus() const;
 
 private:
@@ -82,15 +97,17 @@ private:
 
     OutputFormat _format;
     std::ostream& _out;
+    ReportOptions _options;
     nlohmann::json _files = nlohmann::json::array();
     std::unique_ptr<SarifLog> _sarif;
     std::unique_ptr<HtmlReport> _html;
     int _checked = 0;
     int _failed = 0;
     int _findings = 0;
+    int _notes = 0;  // of the findings
+    int _intended = 0;
     int _filesWithFindings = 0;
     bool _demo = false;
-    bool _fixing = false;
     int _fixed = 0;
     int _remaining = 0;
     int _notWritten = 0;
@@ -104,4 +121,9 @@ Finding FindingFromJson(const nlohmann::json& json);
 // The measure and staff of a finding, as the lines after the file name name them.
 std::string DescribeCell(const Finding& finding);
 // The one-line form of a finding, after the file name and line; names escaped for one line.
+// A judged finding adds what the judgement says of it, and its rule.
 std::string DescribeFinding(const Finding& finding);
+// A finding as the text output and the HTML report list it, after the file name and line: what
+// kind it is (a note, or judged intended with its reason when `reason` is not ""), then its
+// one-line form.
+std::string DescribeListed(const Finding& finding, const std::string& reason = "");

@@ -1,5 +1,6 @@
 #include "cli/report_html.h"
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "cli/html_assets.h"
@@ -60,21 +61,104 @@ std::string List(const char* type, const std::vector<std::string>& lines) {
 bool HtmlReportAvailable() { return !ScriptText(EngraverScript()).empty(); }
 
 bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& error) {
-    return ReadMusicXmlText(path, MusicXmlLimits{}, text, error);
+    return ReadMusicXmlText(path, ImportLimits{}, text, error);
 }
 
-HtmlReport::HtmlReport(std::ostream& out) : _out(out) {}
+HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {}
+
+namespace {
+
+const char* const kNotDrawn = "<div class=\"excerpt\">The excerpt is drawn when it comes into view.</div>\n";
+
+// A finding or intended finding as an element of its measure's group: what the page's script
+// marks in the drawing, and the line the tool would print.
+std::string GroupItem(const Finding& finding, const std::string& file, const std::string& reason) {
+    const bool intended = !reason.empty();
+    std::string item =
+        std::string("<li class=\"") + (intended ? "intended-finding" : "finding") + "\" data-file=\"" + file +
+        "\" data-rule=\"" + Escaped(finding.rule) + "\" data-level=\"" +
+        (intended       ? "intended"
+         : finding.note ? "note"
+                        : "warning") +
+        "\" data-measure=\"" + std::to_string(finding.measure) + "\" data-staff=\"" +
+        std::to_string(finding.staff) + "\" data-staff-name=\"" + Escaped(finding.staffName) + "\"";
+    if (intended) item += " data-reason=\"" + Escaped(reason) + "\"";
+    return item + ">" + Escaped(DescribeListed(finding, reason)) + "</li>\n";
+}
+
+}  // namespace
+
+std::string HtmlReport::FindingsOf(const FileOutcome& outcome, const std::string& file,
+                                   const std::string& scoreId) const {
+    std::string sections;
+    for (const Finding& finding : outcome.findings)
+        sections += "<article class=\"finding\" data-file=\"" + file + "\" data-measure=\"" +
+                    std::to_string(finding.measure) + "\" data-staff=\"" + std::to_string(finding.staff) +
+                    "\" data-staff-name=\"" + Escaped(finding.staffName) + "\" data-score=\"" + scoreId +
+                    "\">\n<h3>" + Escaped(DescribeFinding(finding)) + "</h3>\n" + kNotDrawn + "</article>\n";
+    return sections;
+}
+
+// One group per measure, in measure order: its excerpt, its findings, and its intended
+// findings collapsed. Measures with intended findings only are collapsed together after.
+std::string HtmlReport::GroupsOf(const FileOutcome& outcome, const std::string& file,
+                                 const std::string& scoreId) const {
+    struct Group {
+        std::string number;
+        std::string findings, intended;
+        int intendedCount = 0;
+    };
+    std::map<int, Group> groups;
+    for (const Finding& finding : outcome.findings) {
+        Group& group = groups[finding.measure];
+        group.number = finding.measureNumber;
+        group.findings += GroupItem(finding, file, "");
+    }
+    for (const IntendedFinding& judged : outcome.intended) {
+        Group& group = groups[judged.finding.measure];
+        group.number = judged.finding.measureNumber;
+        group.intended += GroupItem(judged.finding, file, judged.reason);
+        ++group.intendedCount;
+    }
+    std::string shown, quiet;
+    int quietCount = 0;
+    for (const auto& [measure, group] : groups) {
+        std::string section = "<section class=\"measure-group\" data-file=\"" + file + "\" data-measure=\"" +
+                              std::to_string(measure) + "\" data-score=\"" + scoreId + "\">\n<h3>Measure " +
+                              std::to_string(measure) + " (" +
+                              (group.number.empty() ? "no number" : "number " + Escaped(group.number)) +
+                              ")</h3>\n" + kNotDrawn;
+        if (!group.findings.empty())
+            section += "<ul class=\"group-findings\">\n" + group.findings + "</ul>\n";
+        if (group.intendedCount > 0)
+            section += "<details class=\"intended\"><summary>" + std::to_string(group.intendedCount) +
+                       " judged intended</summary>\n<ul>\n" + group.intended + "</ul></details>\n";
+        section += "</section>\n";
+        if (group.findings.empty()) {
+            quiet += section;
+            ++quietCount;
+        } else {
+            shown += section;
+        }
+    }
+    if (quietCount > 0)
+        shown += "<details class=\"intended-measures\"><summary>" + std::to_string(quietCount) +
+                 (quietCount == 1 ? " measure" : " measures") +
+                 " with findings judged intended only</summary>\n" + quiet + "</details>\n";
+    return shown;
+}
 
 void HtmlReport::Add(const FileOutcome& outcome) {
     const std::string id = "file-" + std::to_string(++_fileCount);
     const std::string file = Escaped(outcome.file);
-    if (outcome.findings.empty() && outcome.warnings.empty() && outcome.errors.empty()) {
+    if (outcome.findings.empty() && outcome.intended.empty() && outcome.warnings.empty() &&
+        outcome.errors.empty()) {
         _quietFiles.push_back(file);
         return;
     }
     std::vector<std::string> errors = outcome.errors;
     std::string scoreId;
-    if (!outcome.findings.empty()) {
+    if (!outcome.findings.empty() || !outcome.intended.empty()) {
         // The scores are drawn from the file as the tool read it.
         std::string xml, error;
         if (ReadScoreToDraw(outcome.file, xml, error)) {
@@ -93,18 +177,11 @@ void HtmlReport::Add(const FileOutcome& outcome) {
     _sections +=
         "<section class=\"file " + std::string(state) + "\" id=\"" + id + "\">\n<h2>" + file + "</h2>\n";
     _sections += List("error", errors) + List("warning", outcome.warnings);
-    for (const Finding& finding : outcome.findings) {
-        _sections += "<article class=\"finding\" data-file=\"" + file + "\" data-measure=\"" +
-                     std::to_string(finding.measure) + "\" data-staff=\"" + std::to_string(finding.staff) +
-                     "\" data-staff-name=\"" + Escaped(finding.staffName) + "\" data-score=\"" + scoreId +
-                     "\">\n<h3>" + Escaped(DescribeFinding(finding)) +
-                     "</h3>\n<div class=\"excerpt\">The excerpt is drawn when it comes into view.</div>\n"
-                     "</article>\n";
-    }
+    _sections += _judged ? GroupsOf(outcome, file, scoreId) : FindingsOf(outcome, file, scoreId);
     _sections += "</section>\n";
 }
 
-void HtmlReport::Finish(const std::string& summary, int findings, int failed) {
+void HtmlReport::Finish(const std::string& summary, int findings, int intended, int failed) {
     _out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             // Nothing may be fetched: the page is whole as written.
@@ -122,11 +199,18 @@ void HtmlReport::Finish(const std::string& summary, int findings, int failed) {
         for (const std::string& link : _failed) _out << " " << link;
         _out << "</p>\n";
     }
-    if (findings > 0)
+    if (findings > 0 && !_judged)
         _out << "<p class=\"legend\">Each excerpt shows the measure with a measure either side; the staff "
                 "without a fermata is <span class=\"gap-colour\">marked in red</span>, the fermatas of the "
-                "other staves in blue.</p>\n"
-                "<p id=\"drawing-status\" class=\"drawing-status\">Loading the engraving library...</p>\n";
+                "other staves in blue.</p>\n";
+    if (findings + intended > 0 && _judged)
+        _out << "<p class=\"legend\">Each excerpt shows a measure with findings, with a measure either side; "
+                "a staff without a fermata is <span class=\"gap-colour\">marked in red</span>, a fermata out "
+                "of time <span class=\"misaligned-colour\">in orange</span>, a note <span "
+                "class=\"note-colour\">in violet</span>, a staff judged intended <span "
+                "class=\"intended-colour\">in grey</span>; the fermatas of the other staves are blue.</p>\n";
+    if (findings + intended > 0)
+        _out << "<p id=\"drawing-status\" class=\"drawing-status\">Loading the engraving library...</p>\n";
     _out << "</header>\n<main>\n" << _sections;
     if (!_quietFiles.empty()) {
         _out << "<details class=\"quiet\"><summary>" << _quietFiles.size()
@@ -137,7 +221,7 @@ void HtmlReport::Finish(const std::string& summary, int findings, int failed) {
     }
     _out << "</main>\n" << _scores;
     // The library and the drawing code only where there is something to draw.
-    if (findings > 0)
+    if (findings + intended > 0)
         _out << "<script>\n"
              << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
              << ScriptText(ReportPageScript()) << "</script>\n";

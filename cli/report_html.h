@@ -19,15 +19,24 @@ bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& er
 
 class HtmlReport {
 public:
-    explicit HtmlReport(std::ostream& out);
+    // `judged`: one excerpt per measure with every judged staff marked in it, the intended
+    // ones collapsed; else one excerpt per finding of the command.
+    HtmlReport(std::ostream& out, bool judged);
 
     // Keeps the file's section, and the score's text when it has findings to draw.
     void Add(const FileOutcome& outcome);
     // Writes the whole page, with the summary line at its head.
-    void Finish(const std::string& summary, int findings, int failed);
+    void Finish(const std::string& summary, int findings, int intended, int failed);
 
 private:
+    // The findings of one file as excerpts, one per finding or per measure.
+    std::string FindingsOf(const FileOutcome& outcome, const std::string& file,
+                           const std::string& scoreId) const;
+    std::string GroupsOf(const FileOutcome& outcome, const std::string& file,
+                         const std::string& scoreId) const;
+
     std::ostream& _out;
+    bool _judged = false;
     std::string _sections;                 // files with findings, warnings or errors, in order
     std::string _scores;                   // one data block per score with findings
     std::vector<std::string> _failed;      // the links to files that could not be checked

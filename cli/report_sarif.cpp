@@ -3,8 +3,7 @@
 #include <filesystem>
 
 #include "cli/escape.h"
-
-const char* const SarifMissingFermataRule = "missing-fermata";
+#include "cli/rules/rule_page.h"
 
 namespace {
 
@@ -18,7 +17,22 @@ nlohmann::json Message(const std::string& text) { return {{"text", text}}; }
 
 }  // namespace
 
-SarifLog::SarifLog(const std::string& toolVersion) : _toolVersion(toolVersion) {}
+SarifLog::SarifLog(const std::string& toolVersion, bool judged)
+    : _toolVersion(toolVersion), _judged(judged) {}
+
+nlohmann::json SarifLog::Result(const Finding& finding, int scoreIndex) const {
+    const bool misaligned = finding.rule == MisalignedFermataRule.id;
+    nlohmann::json result = {{"ruleId", misaligned ? MisalignedFermataRule.id : MissingFermataRule.id},
+                             {"ruleIndex", misaligned ? 1 : 0},
+                             {"level", finding.note ? "note" : "warning"},
+                             {"message", Message(DescribeFinding(finding))}};
+    if (scoreIndex >= 0) {
+        nlohmann::json physical = {{"artifactLocation", ArtifactLocation(scoreIndex)}};
+        if (finding.line > 0) physical["region"] = {{"startLine", finding.line}};
+        result["locations"] = nlohmann::json::array({{{"physicalLocation", physical}}});
+    }
+    return result;
+}
 
 int SarifLog::Artifact(const std::string& uri, int parent) {
     const auto [known, added] =
@@ -59,37 +73,40 @@ void SarifLog::Add(const FileOutcome& outcome) {
     for (const std::string& error : outcome.errors) notify("error", error);
     for (const std::string& warning : outcome.warnings) notify("warning", warning);
 
-    for (const Finding& finding : outcome.findings) {
-        nlohmann::json result = {{"ruleId", SarifMissingFermataRule},
-                                 {"ruleIndex", 0},
-                                 {"level", "warning"},
-                                 {"message", Message(DescribeFinding(finding))}};
-        if (scoreIndex >= 0) {
-            nlohmann::json physical = {{"artifactLocation", ArtifactLocation(scoreIndex)}};
-            if (finding.line > 0) physical["region"] = {{"startLine", finding.line}};
-            result["locations"] = nlohmann::json::array({{{"physicalLocation", physical}}});
-        }
-        _results.push_back(result);
+    for (const Finding& finding : outcome.findings) _results.push_back(Result(finding, scoreIndex));
+    for (const IntendedFinding& judged : outcome.intended) {
+        nlohmann::json result = Result(judged.finding, scoreIndex);
+        result["suppressions"] = nlohmann::json::array(
+            {{{"kind", "external"},
+              {"justification", EscapeControls(judged.reason + ": " + judged.finding.detail)}}});
+        _results.push_back(std::move(result));
     }
 }
 
 nlohmann::json SarifLog::Document() const {
-    const nlohmann::json rule = {
-        {"id", SarifMissingFermataRule},
-        {"name", "MissingFermata"},
-        {"shortDescription", Message("No fermata where other staves have one")},
-        {"fullDescription",
-         Message(
-             "In a measure where some staff holds a fermata, a staff that holds none: the staves would not "
-             "hold together.")},
-        {"defaultConfiguration", {{"level", "warning"}}}};
+    nlohmann::json rules = nlohmann::json::array(
+        {{{"id", MissingFermataRule.id},
+          {"name", "MissingFermata"},
+          {"shortDescription", Message("No fermata where other staves have one")},
+          {"fullDescription", Message("In a measure where some staff holds a fermata, a staff "
+                                      "that holds none: the staves would not hold together.")},
+          {"defaultConfiguration", {{"level", "warning"}}}}});
+    if (_judged) {
+        rules[0]["help"] = Message(ExplainRule(MissingFermataRule));
+        rules.push_back({{"id", MisalignedFermataRule.id},
+                         {"name", "MisalignedFermata"},
+                         {"shortDescription", Message(MisalignedFermataRule.summary)},
+                         {"fullDescription", Message(MisalignedFermataRule.what)},
+                         {"help", Message(ExplainRule(MisalignedFermataRule))},
+                         {"defaultConfiguration", {{"level", "warning"}}}});
+    }
     nlohmann::json run = {
         {"tool",
          {{"driver",
            {{"name", "holdsync"},
             {"version", _toolVersion},
             {"semanticVersion", _toolVersion},
-            {"rules", nlohmann::json::array({rule})}}}}},
+            {"rules", rules}}}}},
         {"invocations", nlohmann::json::array({{{"executionSuccessful", _allChecked},
                                                 {"toolExecutionNotifications", _notifications}}})},
         {"results", _results}};

@@ -11,7 +11,8 @@
 #      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
 #   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse;
-#   5. the web page: its tool module under node against the native tool, side by side, on the
+#   5. on each folder, the cost of judging the findings: a serial run against a --strict one;
+#   6. the web page: its tool module under node against the native tool, side by side, on the
 #      two folders of 1 (one run over a folder, and a run per score as the page checks them),
 #      the page's size, and the time from choosing a 1 MB score in the page (headless
 #      Chromium, offline) to its first finding listed and drawn.
@@ -93,7 +94,7 @@ for set in dense exported; do
     done
     [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
     for ((r = 1; r <= rounds; r++)); do
-        for kind in serial parallel pair import floor; do
+        for kind in serial parallel pair import floor strict; do
             start=$(now)
             status=0
             case $kind in
@@ -107,6 +108,7 @@ for set in dense exported; do
                     ;;
                 import) "$import" "$folder" >/dev/null || status=$? ;;
                 floor) "$floor" "$folder" >/dev/null || status=$? ;;
+                strict) "$tool" "${fix[@]}" --strict -j 1 "$folder" >/dev/null || status=$? ;;
             esac
             end=$(now)
             case $kind in import | floor) [ "$status" -eq 0 ] || { echo "$kind failed"; exit 1; } ;; esac
@@ -117,7 +119,7 @@ for set in dense exported; do
     cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
     echo "$files $set chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds:" \
          "$(tail -n 1 "$work/serial.out")"
-    for kind in serial parallel pair import floor; do
+    for kind in serial parallel pair import floor strict; do
         awk -v k="$kind" -v n="$files" -v t="${bestOf[$set$kind]}" \
             'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
     done
@@ -125,6 +127,8 @@ for set in dense exported; do
          "two serial runs side by side on its halves are $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}pair]}") times"
     echo "  serial takes $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}floor]}") times the floor (goal: at most 1.2)"
     echo "  the import alone takes $(ratio "${bestOf[${set}import]}" "${bestOf[${set}floor]}") times the floor"
+    echo "  judging the findings: serial takes $(ratio "${bestOf[${set}serial]}" "${bestOf[${set}strict]}") times" \
+         "a --strict run (goal: at most 1.1)"
 done
 
 # 3: the command alone, 20 staves; each size timed in every round.
@@ -150,7 +154,7 @@ floorKiB=$(tail -n 1 "$work/floor.mem")
 echo "100 staves of 2,000 measures ($(du -k "$big" | cut -f1) KiB): peak memory of the tool ${toolKiB} KiB," \
      "of its parse alone ${floorKiB} KiB: $(ratio "$toolKiB" "$floorKiB") times (goal: at most 1)"
 
-# 5: the web page, built by the web preset.
+# 6: the web page, built by the web preset.
 cmake --preset web >/dev/null
 cmake --build --preset web -j 2 >/dev/null 2>&1
 page=./build/web/holdsync.html

@@ -132,11 +132,14 @@ private:
                 "organization", "product", "properties"});
         Expect(driver["name"].is_string(), "driver: name is not a string");
         std::set<std::string> ruleIds;
+        std::vector<std::string> ruleOrder;
         for (const auto& rule : driver.value("rules", nlohmann::json::array())) {
             Object(rule, "rule", {"id"},
                    {"id", "name", "shortDescription", "fullDescription", "defaultConfiguration", "helpUri",
                     "help", "messageStrings", "properties"});
             ruleIds.insert(rule["id"].get<std::string>());
+            ruleOrder.push_back(rule["id"].get<std::string>());
+            if (rule.contains("help")) Message(rule["help"], "rule.help");
             if (rule.contains("shortDescription")) Message(rule["shortDescription"], "rule.shortDescription");
             if (rule.contains("fullDescription")) Message(rule["fullDescription"], "rule.fullDescription");
             if (rule.contains("defaultConfiguration")) {
@@ -174,12 +177,23 @@ private:
         for (const auto& result : run.value("results", nlohmann::json::array())) {
             Object(result, "result", {"message"},
                    {"ruleId", "ruleIndex", "rule", "kind", "level", "message", "locations", "fingerprints",
-                    "partialFingerprints", "relatedLocations", "properties"});
+                    "partialFingerprints", "relatedLocations", "suppressions", "properties"});
             Message(result["message"], "result.message");
             Level(result, "result");
             Index(result, "ruleIndex", rules, "result");
             if (result.contains("ruleId"))
                 Expect(ruleIds.count(result["ruleId"]) > 0, "result: unknown ruleId");
+            if (result.contains("ruleId") && result.contains("ruleIndex") &&
+                result["ruleIndex"].is_number_integer() && result["ruleIndex"] < ruleOrder.size())
+                Expect(ruleOrder[result["ruleIndex"].get<size_t>()] == result["ruleId"],
+                       "result: ruleIndex names another rule than ruleId");
+            for (const auto& suppression : result.value("suppressions", nlohmann::json::array())) {
+                Object(suppression, "suppression", {"kind"},
+                       {"guid", "kind", "status", "justification", "location", "properties"});
+                static const std::set<std::string> kinds = {"inSource", "external"};
+                Expect(suppression["kind"].is_string() && kinds.count(suppression["kind"]) > 0,
+                       "suppression: bad kind");
+            }
             for (const auto& location : result.value("locations", nlohmann::json::array()))
                 Location(location, "result.location");
         }
@@ -293,7 +307,8 @@ TEST_F(CliTest, SarifLogHasTheStructureItsSchemaRequires) {
     const nlohmann::json& sarifRun = log["runs"][0];
     EXPECT_EQ(sarifRun["tool"]["driver"]["name"], "holdsync");
     EXPECT_EQ(sarifRun["tool"]["driver"]["version"], HoldsyncVersion);
-    ASSERT_EQ(sarifRun["tool"]["driver"]["rules"].size(), 1u);
+    ASSERT_EQ(sarifRun["tool"]["driver"]["rules"].size(), 2u);
+    EXPECT_EQ(sarifRun["tool"]["driver"]["rules"][1]["id"], "misaligned-fermata");
     std::vector<std::string> places;
     for (const auto& result : sarifRun["results"]) {
         const auto& physical = result["locations"][0]["physicalLocation"];
@@ -309,6 +324,21 @@ TEST_F(CliTest, SarifLogHasTheStructureItsSchemaRequires) {
     EXPECT_EQ(places, (std::vector<std::string>{
                           "examples/chorale-findings.musicxml:106", "examples/chorale-findings.musicxml:61",
                           "duet.musicxml:48 in examples/duet.mxl", "examples/song-with-piano.musicxml:43"}));
+    // The piano's lower staff is judged intended: a result, suppressed with the judgement.
+    const auto& intended = sarifRun["results"][3];
+    EXPECT_EQ(intended["suppressions"],
+              nlohmann::json::array({{{"kind", "external"},
+                                      {"justification",
+                                       "same-player: the fermata of \"Piano\" is written on staff "
+                                       "2, for the part's staves together"}}}));
+    for (size_t index = 0; index < 3; ++index)
+        EXPECT_FALSE(sarifRun["results"][index].contains("suppressions"));
+    // --strict gives the one rule and the plug-in's findings alone.
+    const nlohmann::json strict =
+        nlohmann::json::parse(Holdsync({"--strict", "--format", "sarif", "examples"}).out)["runs"][0];
+    EXPECT_EQ(strict["tool"]["driver"]["rules"].size(), 1u);
+    EXPECT_EQ(strict["results"].size(), 4u);
+    EXPECT_FALSE(strict["results"][3].contains("suppressions"));
     // Relative names are relative to the folder the tool ran in; absolute ones stand alone.
     EXPECT_EQ(sarifRun["originalUriBaseIds"]["%SRCROOT%"]["uri"], FileUri(fs::current_path().string() + "/"));
     EXPECT_EQ(sarifRun["artifacts"][0]["location"]["uriBaseId"], "%SRCROOT%");

@@ -40,7 +40,9 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-inline const std::string kFinding = ": no fermata where other staves have one";
+// A finding of the plug-in's rule as the tool reports it, and as --strict reports it.
+inline const std::string kFinding = ": no fermata where other staves have one [missing-fermata]";
+inline const std::string kStrictFinding = ": no fermata where other staves have one";
 
 // Runs from the source folder, in a fresh scratch folder for the files a test writes.
 class CliTest : public ::testing::Test {

@@ -150,9 +150,13 @@ TEST_F(CliTest, JsonGivesFindingsWarningsAndErrorsPerFile) {
               nlohmann::json::array({"part \"B\" has 1 measures, padded with empty measures to 2"}));
     EXPECT_EQ(report["files"][2]["errors"],
               nlohmann::json::array({"cannot open the file: No such file or directory"}));
-    EXPECT_EQ(report["summary"],
-              nlohmann::json(
-                  {{"files", 3}, {"findings", 0}, {"files_with_findings", 0}, {"files_with_errors", 1}}));
+    EXPECT_EQ(report["files"][0]["intended"], nlohmann::json::array());
+    EXPECT_EQ(report["summary"], nlohmann::json({{"files", 3},
+                                                 {"findings", 0},
+                                                 {"files_with_findings", 0},
+                                                 {"files_with_errors", 1},
+                                                 {"notes", 0},
+                                                 {"intended", 0}}));
 }
 
 TEST_F(CliTest, ProgressGoesToTheTerminalOnlyAndNeverToTheReport) {
@@ -180,17 +184,30 @@ TEST_F(CliTest, ProgressGoesToTheTerminalOnlyAndNeverToTheReport) {
 }
 
 TEST_F(CliTest, ExamplesGiveTheExpectedFindings) {
+    // The piano's fermata is written once, on its upper staff: the tool takes the lower
+    // staff's finding for intended, where the plug-in (and --strict) reports it.
+    const std::string piano = "examples/song-with-piano.musicxml:43: ";
+    const std::string pianoCell = "measure 2 (number 2), staff 3 \"Piano (2)\"";
+    const std::vector<std::string> findings = {
+        "examples/chorale-findings.musicxml:106: measure 3 (number 2), staff 4 \"Bass\"",
+        "examples/chorale-findings.musicxml:61: measure 5 (number 4), staff 2 \"Alto\"",
+        "examples/duet.mxl:48: measure 4 (number 4), staff 2 \"Clarinet in B\u266d\""};
     const ToolRun run = Holdsync({"examples"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(
-        Lines(run.out),
-        (std::vector<std::string>{
-            "examples/chorale-findings.musicxml:106: measure 3 (number 2), staff 4 \"Bass\"" + kFinding,
-            "examples/chorale-findings.musicxml:61: measure 5 (number 4), staff 2 \"Alto\"" + kFinding,
-            "examples/duet.mxl:48: measure 4 (number 4), staff 2 \"Clarinet in B\u266d\"" + kFinding,
-            "examples/song-with-piano.musicxml:43: measure 2 (number 2), staff 3 \"Piano (2)\"" + kFinding,
-            "4 findings in 3 of 4 files",
-        }));
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{
+                  findings[0] + kFinding, findings[1] + kFinding, findings[2] + kFinding,
+                  "3 findings in 2 of 4 files; 1 judged intended, not shown: --show-intended"}));
+    EXPECT_EQ(Lines(Holdsync({"--show-intended", "examples"}).out)[3],
+              piano + "intended (same-player): " + pianoCell +
+                  ": no fermata where other staves have one; the fermata of \"Piano\" is written on staff 2, "
+                  "for the part's staves together [missing-fermata]");
+    const ToolRun strict = Holdsync({"--strict", "examples"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(Lines(strict.out),
+              (std::vector<std::string>{findings[0] + kStrictFinding, findings[1] + kStrictFinding,
+                                        findings[2] + kStrictFinding, piano + pianoCell + kStrictFinding,
+                                        "4 findings in 3 of 4 files"}));
     // The same findings whichever of the six fonts the fermatas are drawn in.
     EXPECT_EQ(Holdsync({"--music-font", "Broadway Copyist", "examples"}).out, run.out);
 }
@@ -199,14 +216,45 @@ TEST_F(CliTest, ExamplesInJsonAndAsMessageBoxes) {
     const nlohmann::json report = nlohmann::json::parse(Holdsync({"--format", "json", "examples"}).out);
     ASSERT_EQ(report["files"].size(), 4u);
     EXPECT_EQ(report["files"][0]["findings"], nlohmann::json::array());
-    EXPECT_EQ(report["files"][3]["findings"], nlohmann::json::array({{{"measure", 2},
+    EXPECT_EQ(report["files"][1]["findings"][0], nlohmann::json({{"rule", "missing-fermata"},
+                                                                 {"level", "warning"},
+                                                                 {"measure", 3},
+                                                                 {"measure_number", "2"},
+                                                                 {"staff", 4},
+                                                                 {"staff_name", "Bass"},
+                                                                 {"line", 106}}));
+    EXPECT_EQ(report["files"][3]["findings"], nlohmann::json::array());
+    EXPECT_EQ(report["files"][3]["intended"],
+              nlohmann::json::array({{{"rule", "missing-fermata"},
+                                      {"level", "warning"},
+                                      {"measure", 2},
+                                      {"measure_number", "2"},
+                                      {"staff", 3},
+                                      {"staff_name", "Piano (2)"},
+                                      {"line", 43},
+                                      {"detail",
+                                       "the fermata of \"Piano\" is written on staff 2, for the part's "
+                                       "staves together"},
+                                      {"reason", "same-player"}}}));
+    EXPECT_EQ(report["files"][2]["score_entry"], "duet.musicxml");
+    EXPECT_EQ(report["files"][2]["findings"][0]["line"], 48);
+    EXPECT_EQ(report["summary"], nlohmann::json({{"files", 4},
+                                                 {"findings", 3},
+                                                 {"files_with_findings", 2},
+                                                 {"files_with_errors", 0},
+                                                 {"notes", 0},
+                                                 {"intended", 1}}));
+
+    // --strict: the plug-in's findings as they stand, without rules, levels or judgement.
+    const nlohmann::json strict =
+        nlohmann::json::parse(Holdsync({"--strict", "--format", "json", "examples"}).out);
+    EXPECT_EQ(strict["files"][3]["findings"], nlohmann::json::array({{{"measure", 2},
                                                                       {"measure_number", "2"},
                                                                       {"staff", 3},
                                                                       {"staff_name", "Piano (2)"},
                                                                       {"line", 43}}}));
-    EXPECT_EQ(report["files"][2]["score_entry"], "duet.musicxml");
-    EXPECT_EQ(report["files"][2]["findings"][0]["line"], 48);
-    EXPECT_EQ(report["summary"]["findings"], 4);
+    EXPECT_FALSE(strict["files"][3].contains("intended"));
+    EXPECT_EQ(strict["summary"]["findings"], 4);
 
     const ToolRun boxes =
         Holdsync({"--format", "boxes", "examples/chorale-consistent.musicxml", "examples/duet.mxl"});
@@ -260,7 +308,7 @@ TEST_F(CliTest, DemoPrintsEachMessageBoxThenASummary) {
                            "Measure 8\n(Measure number: 3)\n\nStaff 3: Violoncello\n\n" +
                            "3 findings in the demo score\n");
     const ToolRun text = Holdsync({"--demo", "--format", "text"});
-    EXPECT_EQ(Lines(text.out)[0], "demo: measure 3 (number 2), staff 2 \"Viola\"" + kFinding);
+    EXPECT_EQ(Lines(text.out)[0], "demo: measure 3 (number 2), staff 2 \"Viola\"" + kStrictFinding);
 }
 
 // A folder with findings, warnings and errors (in a subfolder too) gives the same report,
@@ -302,12 +350,17 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
         outcome.file = input.path;
         outcome.boxes.push_back(
             {reinterpret_cast<void*>(0x0BAD0000), "This measure has no fermata", "Missing Fermata", 0});
-        outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe"});  // names need not be UTF-8
+        // Names need not be UTF-8; the judgement's fields travel too.
+        outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe", 0, "missing-fermata", true, "rests"});
+        outcome.intended.push_back({{9, "9", 3, "Piano (2)", 40, "missing-fermata", false, "once"}, "same-player"});
         outcome.warnings.push_back("warned about " + input.path);
         if (input.path == "f") outcome.errors.push_back("failed");
         if (input.path == "c")
             outcome.fix =
-                FixOutcome{"c.fixed", {{7, "7a", 2, "Alto", 12}}, {{{8, "8", 1, "S", 3}, "no note"}}, ""};
+                FixOutcome{"c.fixed",
+                           {{7, "7a", 2, "Alto", 12, "missing-fermata", false, ""}},
+                           {{{8, "8", 1, "S", 3, "misaligned-fermata", false, "held until"}, "no note"}},
+                           ""};
         return outcome;
     };
     std::vector<FileOutcome> delivered;
@@ -331,6 +384,8 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
         const FileOutcome expected = check(inputs[i]);
         EXPECT_EQ(nlohmann::json(outcome), nlohmann::json(expected)) << outcome.file;
         EXPECT_EQ(outcome.findings[0].staffName, "Alto \xff\xfe");
+        EXPECT_TRUE(outcome.findings[0].note);
+        EXPECT_EQ(outcome.intended[0].reason, "same-player");
         EXPECT_EQ(outcome.boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
     }
 }

@@ -14,6 +14,7 @@
 #include "cli/holdsync_app.h"
 #include "host/musicxml/fermata_markup.h"
 #include "tests/cli_support.h"
+#include "tests/judgement_support.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;
@@ -173,7 +174,9 @@ TEST_F(FixTest, EachRuleOfPlacementWritesTheFermataOnTheNoteSoundingWhereTheOthe
     for (const Case& c : cases) {
         const std::string marked = Score(c.measures);
         const std::string score = Write("score.musicxml", Unmarked(marked));
-        const ToolRun run = Holdsync({"--fix", "--output-dir", (scratch / "out").string(), score});
+        // The plug-in's findings, each placed: what the judgement would keep out is placed the same.
+        const ToolRun run =
+            Holdsync({"--strict", "--fix", "--output-dir", (scratch / "out").string(), score});
         EXPECT_EQ(run.status, 0) << c.rule << "\n" << run.out;
         EXPECT_EQ(ReadFile(scratch / "out" / "score.fixed.musicxml"), Expected(marked)) << c.rule;
         EXPECT_EQ(ReadFile(score), Unmarked(marked)) << c.rule << ": the input changed";
@@ -184,16 +187,19 @@ TEST_F(FixTest, AFindingThatCannotBePlacedIsLeftAndReported) {
     const std::string score =
         Write("gap.musicxml", Score({kDivisions1 + Note(2) + Note(2, "C5", kHold),
                                      kDivisions1 + Note(2) + "<forward><duration>2</duration></forward>"}));
-    const ToolRun run = Holdsync({"--fix", score});
+    // The part has finished, which the judgement takes for intended; the plug-in's rule alone
+    // asks for a fermata where nothing sounds.
+    const ToolRun run = Holdsync({"--strict", "--fix", score});
     EXPECT_EQ(run.status, 1);
-    const std::string copy = (scratch / "gap.fixed.musicxml").string();
     const std::string cell = score + ":5: measure 1 (number 1), staff 2 \"Part 2\"";
     EXPECT_EQ(run.out, cell + ": no fermata where other staves have one\n" + cell +
                            ": not fixed: nothing on the staff sounds where the other staves hold, 2 quarter "
                            "notes into the measure\n" +
-                           score + ": corrected copy " + copy + ": 0 fixed, 1 remaining\n" +
+                           score + ": no corrected copy written: it would change nothing; 1 remaining\n" +
                            "1 finding in 1 of 1 file; 0 fixed, 1 remaining\n");
-    EXPECT_EQ(ReadFile(copy), ReadFile(score));
+    EXPECT_FALSE(fs::exists(scratch / "gap.fixed.musicxml")) << "a copy that would change nothing";
+    EXPECT_EQ(Holdsync({"--fix", score}).out,
+              "no findings in 1 file; 1 judged intended, not shown: --show-intended; 0 fixed, 0 remaining\n");
 }
 
 TEST_F(FixTest, ArchivesChangeOnlyInTheirScore) {
@@ -239,31 +245,55 @@ TEST_F(FixTest, ArchivesChangeOnlyInTheirScore) {
 }
 
 TEST_F(FixTest, ExamplesAreCorrectedIntoCopiesThatDifferOnlyByFermatasAndCheckClean) {
-    const fs::path out = scratch / "out";
-    const ToolRun run = Holdsync({"--fix", "--output-dir", out.string(), "examples"});
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.rfind("4 findings")),
-              "4 findings in 3 of 4 files; 4 fixed, 0 remaining\n");
-    EXPECT_FALSE(fs::exists(out / "chorale-consistent.fixed.musicxml"))
-        << "a score without findings is not copied";
-    for (const char* name : {"chorale-findings", "song-with-piano"}) {
-        const std::string original = ReadFile(fs::path("examples") / (std::string(name) + ".musicxml"));
-        const std::string copy = ReadFile(out / (std::string(name) + ".fixed.musicxml"));
-        std::istringstream originalLines(original), copyLines(copy);
-        int changed = 0;
-        for (std::string before, after; std::getline(copyLines, after);) {
-            ASSERT_TRUE(std::getline(originalLines, before));
-            if (before == after) continue;
-            ++changed;
-            const bool onlyFermata =
-                Replaced(after, kNew, "") == before || Replaced(after, kInside, "") == before;
-            EXPECT_TRUE(onlyFermata) << name << ":\n" << before << "\n" << after;
+    struct Case {
+        std::vector<std::string> options;
+        std::string summary;
+        std::vector<std::string> copies;  // of the plain scores
+        std::string again;                // the copies checked again
+    };
+    // The piano's lower staff is judged intended and left alone; --strict fixes it as the
+    // plug-in reports it.
+    const Case cases[] = {
+        {{},
+         "3 findings in 2 of 4 files; 1 judged intended, not shown: --show-intended; 3 fixed, 0 remaining\n",
+         {"chorale-findings"},
+         "no findings in 2 files\n"},
+        {{"--strict"},
+         "4 findings in 3 of 4 files; 4 fixed, 0 remaining\n",
+         {"chorale-findings", "song-with-piano"},
+         "no findings in 3 files\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = scratch / ("out" + std::to_string(c.options.size()));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--fix", "--output-dir", out.string(), "examples"});
+        const ToolRun run = Holdsync(arguments);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Lines(run.out).back() + "\n", c.summary);
+        EXPECT_FALSE(fs::exists(out / "chorale-consistent.fixed.musicxml"))
+            << "a score without findings is not copied";
+        EXPECT_EQ(fs::exists(out / "song-with-piano.fixed.musicxml"), c.copies.size() == 2);
+        for (const std::string& name : c.copies) {
+            const std::string original = ReadFile(fs::path("examples") / (name + ".musicxml"));
+            const std::string copy = ReadFile(out / (name + ".fixed.musicxml"));
+            std::istringstream originalLines(original), copyLines(copy);
+            int changed = 0;
+            for (std::string before, after; std::getline(copyLines, after);) {
+                ASSERT_TRUE(std::getline(originalLines, before));
+                if (before == after) continue;
+                ++changed;
+                const bool onlyFermata =
+                    Replaced(after, kNew, "") == before || Replaced(after, kInside, "") == before;
+                EXPECT_TRUE(onlyFermata) << name << ":\n" << before << "\n" << after;
+            }
+            EXPECT_GE(changed, 1) << name;
         }
-        EXPECT_GE(changed, 1) << name;
+        std::vector<std::string> again = c.options;
+        again.push_back(out.string());
+        const ToolRun checked = Holdsync(again);
+        EXPECT_EQ(checked.status, 0) << checked.out;
+        EXPECT_EQ(checked.out, c.again);
     }
-    const ToolRun again = Holdsync({out.string()});
-    EXPECT_EQ(again.status, 0) << again.out;
-    EXPECT_EQ(again.out, "no findings in 3 files\n");
 }
 
 TEST_F(FixTest, SelectionsLimitTheFixAndTheCheckOfTheCopy) {
@@ -273,7 +303,9 @@ TEST_F(FixTest, SelectionsLimitTheFixAndTheCheckOfTheCopy) {
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const nlohmann::json& file = report["files"][0];
     EXPECT_EQ(file["copy"], (scratch / "chorale.fixed.musicxml").string());
-    EXPECT_EQ(file["fixed"], nlohmann::json::array({{{"measure", 3},
+    EXPECT_EQ(file["fixed"], nlohmann::json::array({{{"rule", "missing-fermata"},
+                                                     {"level", "warning"},
+                                                     {"measure", 3},
                                                      {"measure_number", "2"},
                                                      {"staff", 4},
                                                      {"staff_name", "Bass"},
@@ -300,12 +332,13 @@ TEST_F(FixTest, JsonListsTheCopyAndTheRemainingCellsWithTheirReasons) {
     const std::string gap =
         Write("b.musicxml", Score({kDivisions1 + Note(4, "C5", kHold),
                                    kDivisions1 + "<forward><duration>4</duration></forward>"}));
-    const ToolRun run = Holdsync({"--fix", "--format", "json", clean, gap});
+    // An empty staff is judged unused; the plug-in's rule alone reports it.
+    const ToolRun run = Holdsync({"--strict", "--fix", "--format", "json", clean, gap});
     EXPECT_EQ(run.status, 1);
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["files"][0]["copy"], nullptr);
     EXPECT_EQ(report["files"][0]["fixed"], nlohmann::json::array());
-    EXPECT_EQ(report["files"][1]["copy"], (scratch / "b.fixed.musicxml").string());
+    EXPECT_EQ(report["files"][1]["copy"], nullptr) << "a copy that would change nothing is not written";
     ASSERT_EQ(report["files"][1]["remaining"].size(), 1u);
     EXPECT_EQ(report["files"][1]["remaining"][0]["staff"], 2);
     EXPECT_EQ(report["files"][1]["remaining"][0]["reason"],
@@ -380,7 +413,7 @@ TEST_F(FixTest, TimewiseScoresAreCorrectedInTheirOwnLayout) {
         "<score-part id=\"P2\"><part-name>B</part-name></score-part></part-list>\n"
         "<measure number=\"1\"><part id=\"P1\">" +
         kDivisions1 + Note(4) + "</part><part id=\"P2\">" + kDivisions1 + Note(4) +
-        "</part></measure>\n<measure number=\"2\"><part id=\"P1\">" + Note(4, "C5", kHold) +
+        "</part></measure>\n<measure number=\"2\"><part id=\"P1\">" + Note(2, "C5", kHold) + Note(2, "C5") +
         "</part><part id=\"P2\">" + Note(2, "C4", "{N}") + Note(2) + "</part></measure>\n</score-timewise>\n";
     const std::string score = Write("timewise.xml", Unmarked(marked));
     const ToolRun run = Holdsync({"--fix", score});
@@ -420,4 +453,84 @@ TEST(FermataMarkup, CutOrBrokenNotesAreReadAsNothingAndNeverPastTheirText) {
         {"<note></note>", 99},
     };
     for (const Case& c : broken) EXPECT_FALSE(FermataInsertion(c.text, c.at, 'U').has_value()) << c.text;
+}
+
+TEST_F(FixTest, AFermataTiedOverTheBarlineGetsNoSecondFermataNorAFalseAllClear) {
+    using judgement_test::N;
+    const auto tied = [](const std::string& pitch, const std::string& held, bool soprano) {
+        return std::vector<std::string>{N(2, pitch) + N(2, held, soprano ? "[" : "[f"),
+                                        N(1, held, soprano ? "]f" : "]") + N(1, "rest") + N(2, "rest")};
+    };
+    const std::string score =
+        Write("tied.musicxml", judgement_test::Score({{"Soprano", tied("C5", "E5", true)},
+                                                      {"Alto", tied("A4", "G4", false)},
+                                                      {"Tenor", tied("E4", "C4", false)},
+                                                      {"Bass", tied("A2", "C3", false)}}));
+    // The plug-in's rule alone sees four gaps; every one of them holds through its tie.
+    const ToolRun strict = Holdsync({"--strict", "--fix", "--format", "json", score});
+    EXPECT_EQ(strict.status, 1);
+    const nlohmann::json file = nlohmann::json::parse(strict.out)["files"][0];
+    EXPECT_EQ(file["copy"], nullptr);
+    EXPECT_EQ(file["fixed"], nlohmann::json::array());
+    ASSERT_EQ(file["remaining"].size(), 4u);
+    EXPECT_EQ(
+        file["remaining"][0]["reason"],
+        "the staff holds with the others already: its fermata in measure 2 stands on a note tied over the "
+        "barline");
+    EXPECT_EQ(
+        file["remaining"][1]["reason"],
+        "the staff holds with the others already: its fermata in measure 1 stands on a note tied over the "
+        "barline");
+    EXPECT_FALSE(fs::exists(scratch / "tied.fixed.musicxml"));
+    // Judged, they are intended: nothing to fix, and nothing said to be fixed.
+    const ToolRun judged = Holdsync({"--fix", score});
+    EXPECT_EQ(judged.status, 0);
+    EXPECT_EQ(judged.out,
+              "no findings in 1 file; 4 judged intended, not shown: --show-intended; 0 fixed, 0 remaining\n");
+}
+
+TEST_F(FixTest, FermatasAreNotWrittenWhereANotationProgramWouldDrawThemOutOfLine) {
+    using judgement_test::Back;
+    using judgement_test::N;
+    struct Case {
+        const char* placement;
+        std::string part;  // the second part's measure, beside a flute holding a whole note
+        int staves;
+        int staff;           // the finding's staff
+        std::string placed;  // the note that takes the fermata, with it; "" when none may
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an invisible rest alone", N(4, "rest", "x"), 1, 2, "",
+         "only an invisible rest sounds on the staff where the other staves hold, at the start of the "
+         "measure"},
+        {"a visible voice beside the invisible rest", N(4, "rest", "x") + Back(4) + N(4, "A4", "v"), 1, 2,
+         N(4, "A4", "vf"), ""},
+        {"a cue-sized note alone", N(4, "A4", "c"), 1, 2, "",
+         "only a cue-sized note sounds on the staff where the other staves hold, at the start of the "
+         "measure"},
+        {"a voice of normal size beside the cue", N(4, "A4", "c") + Back(4) + N(4, "F4", "v"), 1, 2,
+         N(4, "F4", "vf"), ""},
+        {"a note crossing from the upper staff alone", N(1, "C4", "d") + N(1, "E4") + N(2, "G4"), 2, 3, "",
+         "only a note crossing from another staff sounds on the staff where the other staves hold, at the "
+         "start "
+         "of the measure"},
+        {"the lower staff's own voice beside the crossing note",
+         N(1, "C4", "d") + N(1, "E4") + N(2, "G4") + Back(4) + N(4, "C3", "2"), 2, 3, N(4, "C3", "2f"), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string score =
+            Write("out-of-line.musicxml",
+                  judgement_test::Score({{"Flute", {N(4, "C5", "f")}}, {"Piano", {c.part}, c.staves}}));
+        fs::remove(scratch / "out-of-line.fixed.musicxml");
+        const ToolRun run = Holdsync({"--strict", "--fix", "--format", "json", score});
+        const nlohmann::json file = nlohmann::json::parse(run.out)["files"][0];
+        std::string reason;
+        for (const auto& left : file["remaining"])
+            if (left["staff"] == c.staff) reason = left["reason"];
+        EXPECT_EQ(reason, c.reason) << c.placement;
+        if (c.placed.empty()) continue;
+        const std::string copy = ReadFile(scratch / "out-of-line.fixed.musicxml");
+        EXPECT_NE(copy.find(c.placed), std::string::npos) << c.placement << "\n" << copy;
+    }
 }

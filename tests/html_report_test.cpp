@@ -17,18 +17,26 @@ using namespace cli_test;
 namespace {
 
 struct FindingElement {
-    std::string file, measure, staff, score;
+    std::string file, measure, staff, score;  // the score: that of the finding's measure group
+    std::string rule;
 };
 
-// The finding elements' attributes, in page order.
+// The finding elements' attributes, in page order, each in its measure's group.
 std::vector<FindingElement> FindingElements(const std::string& page) {
     static const std::regex element(
-        "<article class=\"finding\" data-file=\"([^\"]*)\" data-measure=\"([^\"]*)\" data-staff=\"([^\"]*)\" "
-        "data-staff-name=\"[^\"]*\" data-score=\"([^\"]*)\">");
+        "<section class=\"measure-group\" data-file=\"[^\"]*\" data-measure=\"[^\"]*\" "
+        "data-score=\"([^\"]*)\">"
+        "|<li class=\"finding\" data-file=\"([^\"]*)\" data-rule=\"([^\"]*)\" data-level=\"[^\"]*\" "
+        "data-measure=\"([^\"]*)\" data-staff=\"([^\"]*)\"");
     std::vector<FindingElement> found;
+    std::string score;
     for (auto it = std::sregex_iterator(page.begin(), page.end(), element); it != std::sregex_iterator();
-         ++it)
-        found.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
+         ++it) {
+        if ((*it)[1].matched)
+            score = (*it)[1];
+        else
+            found.push_back({(*it)[2], (*it)[4], (*it)[5], score, (*it)[3]});
+    }
     return found;
 }
 
@@ -79,7 +87,7 @@ TEST_F(HtmlReportTest, EachFindingIsAnElementWithItsFileMeasureAndStaffAsTheJson
     for (const auto& file : report["files"])
         for (const auto& finding : file["findings"])
             expected.push_back({file["file"], std::to_string(finding["measure"].get<int>()),
-                                std::to_string(finding["staff"].get<int>()), ""});
+                                std::to_string(finding["staff"].get<int>()), "", finding["rule"]});
     const std::vector<FindingElement> found = FindingElements(html.out);
     ASSERT_EQ(found.size(), expected.size());
     ASSERT_FALSE(found.empty());
@@ -87,11 +95,23 @@ TEST_F(HtmlReportTest, EachFindingIsAnElementWithItsFileMeasureAndStaffAsTheJson
         EXPECT_EQ(found[i].file, expected[i].file);
         EXPECT_EQ(found[i].measure, expected[i].measure);
         EXPECT_EQ(found[i].staff, expected[i].staff);
+        EXPECT_EQ(found[i].rule, expected[i].rule);
         // The score is in the page as MusicXML, taken out of the archive for .mxl.
         const std::string score = ScoreInPage(html.out, found[i].score);
         EXPECT_NE(score.find("<score-partwise"), std::string::npos) << found[i].file;
     }
-    EXPECT_NE(html.out.find("<p class=\"summary\">4 findings in 3 of 4 files</p>"), std::string::npos);
+    EXPECT_NE(html.out.find("<p class=\"summary\">3 findings in 2 of 4 files; 1 judged intended</p>"),
+              std::string::npos);
+    // The finding judged intended is in its own measure's group, collapsed with the others.
+    EXPECT_NE(
+        html.out.find("<details class=\"intended-measures\"><summary>1 measure with findings judged intended "
+                      "only</summary>\n<section class=\"measure-group\" data-file=\"examples/song-with-piano."
+                      "musicxml\" data-measure=\"2\""),
+        std::string::npos);
+    EXPECT_NE(html.out.find("<li class=\"intended-finding\" data-file=\"examples/song-with-piano.musicxml\" "
+                            "data-rule=\"missing-fermata\" data-level=\"intended\" data-measure=\"2\" "
+                            "data-staff=\"3\" data-staff-name=\"Piano (2)\" data-reason=\"same-player\">"),
+              std::string::npos);
 }
 
 TEST_F(HtmlReportTest, ThePageRefersToNothingOutsideItself) {

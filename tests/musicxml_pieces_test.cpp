@@ -11,6 +11,7 @@
 
 #include "host/musicxml/musicxml.h"
 #include "host/musicxml/score_pieces.h"
+#include "tests/model_support.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;
@@ -29,14 +30,14 @@ std::string Pieces(const std::string& text) {
 
 // Everything an import tells and puts into a document, as text: its outcome, staves and
 // measure numbers, every entry with its marks, every expression, where each staff's music
-// of each measure stands, and the source map a correction works from.
+// of each measure stands, and the model the rules and corrections work from.
 std::string Fingerprint(const std::string& bytes, const std::string& name, size_t inPiecesAbove) {
-    MusicXmlOptions options;
+    ImportOptions options;
     options.releaseTreeAbove = inPiecesAbove;
-    MusicXmlSourceMap map;
-    options.sourceMap = &map;
+    ScoreModel model;
+    options.model = &model;
     HostDocument document;
-    const MusicXmlImport result = ImportMusicXmlBytes(bytes, name, document, options);
+    const ScoreImport result = ImportMusicXmlBytes(bytes, name, document, options);
     std::ostringstream out;
     out << result.ok << " " << result.error << "\n";
     for (const std::string& warning : result.warnings) out << "warning " << warning << "\n";
@@ -65,17 +66,7 @@ std::string Fingerprint(const std::string& bytes, const std::string& name, size_
             }
         }
     }
-    out << "offsets hold " << map.offsetsHold << "\n";
-    for (const SourceEntry& entry : map.entries)
-        out << "source " << entry.measure << " " << entry.staff << " " << entry.layer << " " << entry.start
-            << " " << entry.end << " " << entry.grace << entry.rest << " " << entry.noteAt << " "
-            << entry.fermatas << "\n";
-    for (const SourceBarlineFermata& fermata : map.barlineFermatas)
-        out << "barline " << fermata.measure << " " << fermata.firstStaff << "-" << fermata.lastStaff << " "
-            << static_cast<int>(fermata.at) << " " << fermata.position << " " << fermata.glyph << "\n";
-    for (const SourceMeasure& measure : map.measures)
-        out << "reach " << measure.measure << " " << measure.firstStaff << "-" << measure.lastStaff << " "
-            << measure.end << "\n";
+    out << model_test::DescribeModel(model);
     return out.str();
 }
 

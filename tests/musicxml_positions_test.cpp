@@ -39,7 +39,7 @@ TEST(MusicxmlPositions, LinesOfOffsetsAreFoundInOnePassInAnyOrder) {
 
 TEST(MusicxmlPositions, EachCellPointsAtItsPartsMeasureElement) {
     HostDocument document;
-    const MusicXmlImport result = ImportMusicXmlBytes(kScore, "score.musicxml", document);
+    const ScoreImport result = ImportMusicXmlBytes(kScore, "score.musicxml", document);
     ASSERT_TRUE(result.ok) << result.error;
     const ScorePositions& positions = result.positions;
     EXPECT_EQ(positions.Entry(), "");
@@ -63,7 +63,7 @@ TEST(MusicxmlPositions, TimewiseScoresPointAtTheMeasuresPartElement) {
         "<measure number=\"1\">\n<part id=\"A\"/>\n<part id=\"B\"/></measure>\n"
         "<measure number=\"2\"><part id=\"B\"/>\n<part id=\"A\"/></measure></score-timewise>";
     HostDocument document;
-    const MusicXmlImport result = ImportMusicXmlBytes(timewise, "t.xml", document);
+    const ScoreImport result = ImportMusicXmlBytes(timewise, "t.xml", document);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(At(timewise, result.positions.Of(1, 1)), "3@<part id=\"A\"/>\n<part");
     EXPECT_EQ(At(timewise, result.positions.Of(1, 2)), "4@<part id=\"B\"/></meas");
@@ -73,7 +73,7 @@ TEST(MusicxmlPositions, TimewiseScoresPointAtTheMeasuresPartElement) {
 
 TEST(MusicxmlPositions, ArchivesNameTheScoreEntryAndLinesCountInIt) {
     HostDocument document;
-    const MusicXmlImport result = ImportMusicXmlBytes(
+    const ScoreImport result = ImportMusicXmlBytes(
         Zip({{"readme.txt", "x\ny\nz\n"}, {"scores/song.musicxml", kScore}}), "s.mxl", document);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.positions.Entry(), "scores/song.musicxml");
@@ -83,7 +83,7 @@ TEST(MusicxmlPositions, ArchivesNameTheScoreEntryAndLinesCountInIt) {
 TEST(MusicxmlPositions, AByteOrderMarkCountsAndOtherEncodingsGiveNoPosition) {
     const std::string marked = "\xEF\xBB\xBF" + kScore;
     HostDocument document;
-    const MusicXmlImport utf8 = ImportMusicXmlBytes(marked, "bom.xml", document);
+    const ScoreImport utf8 = ImportMusicXmlBytes(marked, "bom.xml", document);
     ASSERT_TRUE(utf8.ok);
     EXPECT_EQ(At(marked, utf8.positions.Of(1, 3)), "10@<measure number=\"1\"/");
 
@@ -91,7 +91,7 @@ TEST(MusicxmlPositions, AByteOrderMarkCountsAndOtherEncodingsGiveNoPosition) {
     std::string wide = "\xFF\xFE";
     for (char c : kScore) wide += std::string{c, '\0'};
     HostDocument other;
-    const MusicXmlImport utf16 = ImportMusicXmlBytes(wide, "wide.xml", other);
+    const ScoreImport utf16 = ImportMusicXmlBytes(wide, "wide.xml", other);
     ASSERT_TRUE(utf16.ok) << utf16.error;
     EXPECT_EQ(other.StaffCount(), 3);
     EXPECT_EQ(utf16.positions.Of(1, 1).offset, -1);
@@ -102,20 +102,20 @@ TEST(MusicxmlPositions, AByteOrderMarkCountsAndOtherEncodingsGiveNoPosition) {
 // for small ones): the positions are those of the text as it was, line breaks that end names
 // included, from the bytes, from an archive and from a file.
 TEST(MusicxmlPositions, ALargeScoreParsedInItsOwnBytesKeepsItsPositions) {
-    MusicXmlOptions large;
+    ImportOptions large;
     large.releaseTreeAbove = 0;
     const std::string path = ::testing::TempDir() + "holdsync_positions.musicxml";
     ASSERT_TRUE(WriteFile(path, kScore));
     HostDocument reference;
-    const MusicXmlImport expected = ImportMusicXmlBytes(kScore, "score.musicxml", reference);
+    const ScoreImport expected = ImportMusicXmlBytes(kScore, "score.musicxml", reference);
     ASSERT_TRUE(expected.ok);
     HostDocument fromBytes, fromArchive, fromFile;
-    const MusicXmlImport imports[] = {
+    const ScoreImport imports[] = {
         ImportMusicXmlBytes(kScore, "score.musicxml", fromBytes, large),
         ImportMusicXmlBytes(Zip({{"score.musicxml", kScore}}), "s.mxl", fromArchive, large),
         ImportMusicXmlFile(path, fromFile, large)};
     remove(path.c_str());
-    for (const MusicXmlImport& result : imports) {
+    for (const ScoreImport& result : imports) {
         ASSERT_TRUE(result.ok) << result.error;
         for (int staff = 1; staff <= 3; ++staff)
             for (int measure = 1; measure <= 2; ++measure) {

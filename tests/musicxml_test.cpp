@@ -14,7 +14,7 @@ using namespace musicxml_test;
 
 namespace {
 
-MusicXmlImport Import(const std::string& xml, HostDocument& document, const MusicXmlOptions& options = {}) {
+ScoreImport Import(const std::string& xml, HostDocument& document, const ImportOptions& options = {}) {
     return ImportMusicXmlBytes(xml, "score.musicxml", document, options);
 }
 
@@ -55,9 +55,9 @@ std::string Layer(HostDocument& document, int16_t staff, int16_t measure, int16_
 
 TEST(MusicxmlImport, ChordNotesJoinThePreviousEntryAndRestsAreRestEntries) {
     HostDocument document;
-    const MusicXmlImport result = Import(Solo({Note(2, "C4") + Note(2, "E4", "<chord/>") +
-                                               Note(2, "G4", "<chord/>") + Note(1, "rest") + Note(1, "D5")}),
-                                         document);
+    const ScoreImport result = Import(Solo({Note(2, "C4") + Note(2, "E4", "<chord/>") +
+                                            Note(2, "G4", "<chord/>") + Note(1, "rest") + Note(1, "D5")}),
+                                      document);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(Layer(document, 1, 1, 0), "0/2048:0,2,4 2048/1024:rest 3072/1024:8");
     const EXENTRY& chord = Entries(document, 1, 1, 0)[0];
@@ -87,7 +87,7 @@ TEST(MusicxmlImport, VoicesTakeLayersInOrderOfFirstAppearanceInTheMeasureAndAFif
         first += Note(1, "C4", std::string("<voice>") + voice + "</voice>") +
                  "<backup><duration>1</duration></backup>";
     const std::string second = Note(1, "D4", "<voice>1</voice>") + Note(1, "E4", "<voice>9</voice>");
-    const MusicXmlImport result = Import(Solo({first, second}), document);
+    const ScoreImport result = Import(Solo({first, second}), document);
     ASSERT_TRUE(result.ok);
     std::string trace;
     for (int16_t measure : {1, 2})
@@ -124,7 +124,7 @@ TEST(MusicxmlImport, TheVoiceWarningCountsVoicesOfOneStaffInOneMeasure) {
                 (measure == 3 ? voices({"5", "6", "7", "8", "1"}) : voices({"5", "6", "7", "8"})) +
                 "</measure>";
     HostDocument document;
-    const MusicXmlImport result = Import(Partwise({{"P1", "Piano"}}, part + "</part>"), document);
+    const ScoreImport result = Import(Partwise({{"P1", "Piano"}}, part + "</part>"), document);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{"measure 3 of part \"Piano\": staff 2 has more than four "
@@ -138,7 +138,7 @@ TEST(MusicxmlImport, NamesShowRunsOfWhiteSpaceAsOneSpaceAndWarningsEscapeTheirQu
     const std::string parts =
         "<part id=\"P1\"><measure number=\"1\"/><measure number=\"2\"/></part>"
         "<part id=\"P2\"><measure number=\"1\"/></part>";
-    const MusicXmlImport result = Import(
+    const ScoreImport result = Import(
         Partwise({{"P1", "\n      Violin\n  \t  I\r\n    "}, {"P2", "Cello \"solo\" \\ tutti"}}, parts),
         document);
     ASSERT_TRUE(result.ok);
@@ -196,7 +196,7 @@ TEST(MusicxmlImport, NoteFermatasAreArticulationsInTheMusicFont) {
     };
     for (const Case& c : cases) {
         HostDocument document;
-        MusicXmlOptions options;
+        ImportOptions options;
         options.musicFont = c.font;
         ASSERT_TRUE(
             Import(Solo({Note(1, "C4", "<notations>" + c.fermata + "</notations>")}), document, options).ok);
@@ -231,7 +231,7 @@ TEST(MusicxmlImport, BarlineFermataGivesEveryStaffOfItsPartATextExpression) {
         "<part id=\"P2\"><measure number=\"1\">" +
         Note(1) + "</measure><measure number=\"2\">" + Note(1) +
         "<barline location=\"right\"/></measure></part>";
-    MusicXmlOptions options;
+    ImportOptions options;
     options.musicFont = "Maestro Wide";
     ASSERT_TRUE(Import(Partwise({{"P1", "Organ"}, {"P2", "Voice"}}, parts), document, options).ok);
     EXPECT_TRUE(Expressions(document, 1).empty());
@@ -299,7 +299,7 @@ TEST(MusicxmlImport, ShorterPartsArePaddedWithAWarning) {
                               "</measure><measure number=\"2\">" + Note(1) +
                               "</measure><measure number=\"3\">" + Note(1) + "</measure></part>" +
                               "<part id=\"P2\"><measure number=\"1\">" + Note(1) + "</measure></part>";
-    const MusicXmlImport result = Import(Partwise({{"P1", "Violin"}, {"P2", "Cello"}}, parts), document);
+    const ScoreImport result = Import(Partwise({{"P1", "Violin"}, {"P2", "Cello"}}, parts), document);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(+document.MeasureCount(), 3);
     EXPECT_EQ(Layer(document, 2, 3, 0), "");
@@ -345,7 +345,7 @@ TEST(MusicxmlImport, TimewiseScoresAreTakenInPartwiseOrder) {
         "<barline><fermata/></barline></part></measure></score-timewise>";
     auto summary = [](const std::string& xml) {
         HostDocument document;
-        const MusicXmlImport result = ImportMusicXmlBytes(xml, "x.xml", document);
+        const ScoreImport result = ImportMusicXmlBytes(xml, "x.xml", document);
         std::string text = result.ok ? "" : "failed: " + result.error;
         for (int16_t staff = 1; staff <= document.StaffCount(); ++staff) {
             text += StaffName(document, staff) + ";";
@@ -391,18 +391,18 @@ TEST(MusicxmlImport, ArchivesTakeTheContainersRootfileOrElseTheFirstScore) {
     };
     for (const Case& c : cases) {
         HostDocument document;
-        const MusicXmlImport result = ImportMusicXmlBytes(Zip(c.entries), "score.mxl", document);
+        const ScoreImport result = ImportMusicXmlBytes(Zip(c.entries), "score.mxl", document);
         EXPECT_EQ(result.ok ? StaffName(document, 1) : result.error, c.expected);
     }
 }
 
 TEST(MusicxmlImport, ArchivesThatExpandBeyondTheLimitAreRefused) {
-    MusicXmlOptions options;
+    ImportOptions options;
     options.limits.maxScoreBytes = 4096;
     std::string padding = Solo({Note(1)});
     padding.insert(padding.find("<score-partwise"), "<!--" + std::string(8192, ' ') + "-->");
     HostDocument document;
-    const MusicXmlImport result =
+    const ScoreImport result =
         ImportMusicXmlBytes(Zip({{"score.musicxml", padding}}), "big.mxl", document, options);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "the archive's entry score.musicxml would expand to " +
@@ -451,7 +451,7 @@ TEST(MusicxmlImport, BadInputGivesOneLineErrors) {
     };
     for (const Case& c : cases) {
         HostDocument document;
-        const MusicXmlImport result = ImportMusicXmlBytes(c.bytes, c.name, document);
+        const ScoreImport result = ImportMusicXmlBytes(c.bytes, c.name, document);
         EXPECT_FALSE(result.ok) << c.error;
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(result.error.find('\n'), std::string::npos);
@@ -463,15 +463,14 @@ TEST(MusicxmlImport, DeepAndStrayMarkupNeitherCrashesNorStopsTheImport) {
     for (int i = 0; i < 200000; ++i) deep += "<x>";
     for (int i = 0; i < 200000; ++i) deep += "</x>";
     // Also when the tree is given back measure by measure as the score is read.
-    for (size_t releaseAbove : {MusicXmlOptions{}.releaseTreeAbove, size_t{0}}) {
-        MusicXmlOptions options;
+    for (size_t releaseAbove : {ImportOptions{}.releaseTreeAbove, size_t{0}}) {
+        ImportOptions options;
         options.releaseTreeAbove = releaseAbove;
         HostDocument document;
-        const MusicXmlImport result =
-            Import(Solo({deep + Note(1, "C4", "<staff>5</staff><voice></voice>") +
-                         "<note><duration>nan</duration></note>" +
-                         "<backup><duration>-7</duration></backup>" + Note(1, "Q99")}),
-                   document, options);
+        const ScoreImport result = Import(Solo({deep + Note(1, "C4", "<staff>5</staff><voice></voice>") +
+                                                "<note><duration>nan</duration></note>" +
+                                                "<backup><duration>-7</duration></backup>" + Note(1, "Q99")}),
+                                          document, options);
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(Layer(document, 1, 1, 0), "0/1024:0 1024/0:0 1024/1024:112");
         ASSERT_EQ(result.warnings.size(), 1u);
@@ -487,7 +486,7 @@ TEST(MusicxmlImport, FilesAreReadFromDiskAndTheirProblemsTold) {
     EXPECT_TRUE(ImportMusicXmlFile(path, document).ok);
     EXPECT_EQ(StaffName(document, 1), "Solo");
 
-    MusicXmlOptions small;
+    ImportOptions small;
     small.limits.maxFileBytes = 16;
     HostDocument other;
     EXPECT_EQ(ImportMusicXmlFile(path, other, small).error, "the file is larger than the limit of 16 bytes");
@@ -514,7 +513,7 @@ TEST(MusicxmlImport, WhatIsNotARegularFileIsNeverOpened) {
 // A large score is parsed in its own bytes (forced here): a malformation is still placed in
 // the text as it was read, though the parse overwrote the line breaks that end names.
 TEST(MusicxmlImport, ALargeScoreTellsTheLineOfAMalformationAsRead) {
-    MusicXmlOptions large;
+    ImportOptions large;
     large.releaseTreeAbove = 0;
     const std::string broken = "<score-partwise\n>\n<part-list\n>\n</part-lis>\n";
     HostDocument document;

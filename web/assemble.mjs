@@ -29,17 +29,12 @@ async function askTheTool() {
     const facts = JSON.parse(printed(tool, 0));
     if (run(tool, ["--version"]) !== 0) throw new Error("the tool module does not run");
     const version = printed(tool, 0).trim();
-    run(tool, ["--format", "sarif", "--demo"]);
-    const rules = JSON.parse(printed(tool, 0)).runs[0].tool.driver.rules.map((rule) => {
-        // The rule's own page, where the tool has one; else what the SARIF log says of it.
-        const explained = run(tool, ["--explain", rule.id]) === 0;
-        return {
-            id: rule.id,
-            summary: rule.shortDescription.text,
-            explanation: explained ? printed(tool, 0).trim() : rule.fullDescription.text,
-        };
-    });
-    return { ...facts, version, rules };
+    // Each rule's and judgement's page, as `holdsync --explain ID` prints it.
+    for (const rule of facts.rules) {
+        if (run(tool, ["--explain", rule.id]) !== 0) throw new Error(`holdsync --explain ${rule.id}: ${printed(tool, 1)}`);
+        rule.explanation = printed(tool, 0).trim();
+    }
+    return { ...facts, version };
 }
 
 const mib = (bytes) => `${Math.round(bytes / 1048576)} MiB`;

@@ -59,11 +59,11 @@ function removeTree(FS, path) {
     FS.rmdir(path);
 }
 
-// The tool's text for each finding-like object of the JSON (a finding, an intended one, one
-// left in the copy).
-function describe(module, findings) {
+// The report's text for each finding-like object of the JSON (a finding, one left in the
+// copy, or, `intended`, one judged intended).
+function describe(module, findings, intended) {
     return (findings || []).map((finding) => {
-        const described = withText(module, (at) => module._HoldsyncDescribeFinding(at), JSON.stringify(finding));
+        const described = withText(module, (at) => module._HoldsyncDescribeFinding(at, intended), JSON.stringify(finding));
         return described ? printed(module, 0) : "";
     });
 }
@@ -82,9 +82,9 @@ function check(module, path, bytes) {
         if (status < 0) return result;
         const file = JSON.parse(result.json).files[0];
         result.texts = {
-            findings: describe(module, file.findings),
-            intended: describe(module, file.intended),
-            remaining: describe(module, file.remaining),
+            findings: describe(module, file.findings, false),
+            intended: describe(module, file.intended, true),
+            remaining: describe(module, file.remaining, false),
         };
         if (file.copy) result.copy = { name: file.copy.slice(file.copy.lastIndexOf("/") + 1), bytes: FS.readFile(file.copy) };
         if ((file.findings || []).length + (file.intended || []).length > 0) {

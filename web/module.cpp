@@ -10,10 +10,11 @@
 #include <string>
 
 #include "cli/holdsync_app.h"
-#include "cli/inputs.h"
 #include "cli/report.h"
 #include "cli/report_html.h"
-#include "host/musicxml/musicxml.h"
+#include "cli/rules/rule_page.h"
+#include "cli/score_formats.h"
+#include "host/model/score_import.h"
 #include "web/copies_archive.h"
 
 namespace {
@@ -52,11 +53,16 @@ EMSCRIPTEN_KEEPALIVE int HoldsyncRun(int argc, const char* const* argv) {
 }
 
 // Prints, as JSON, what the page tells before it runs the tool: the extensions of the scores
-// the tool reads ("extensions") and the largest file it reads ("file_limit", in bytes).
+// the tool reads ("extensions"), the largest file it reads ("file_limit", in bytes), and its
+// rules and judgements ("rules": each with its "id" and one-line "summary").
 EMSCRIPTEN_KEEPALIVE void HoldsyncFacts() {
-    const nlohmann::json facts = {{"extensions", ScoreExtensions()},
-                                  {"file_limit", MusicXmlLimits{}.maxFileBytes}};
-    Print(facts.dump());
+    nlohmann::json extensions = nlohmann::json::array(), rules = nlohmann::json::array();
+    for (const ScoreFormat& format : ScoreFormats())
+        for (const std::string& extension : format.extensions) extensions.push_back(extension);
+    for (const RulePage* page : RulePages()) rules.push_back({{"id", page->id}, {"summary", page->summary}});
+    Print(nlohmann::json{
+        {"extensions", extensions}, {"file_limit", ImportLimits{}.maxFileBytes}, {"rules", rules}}
+              .dump());
 }
 
 // Prints the text the engraving library draws the score at `path` from, as the HTML report
@@ -68,12 +74,14 @@ EMSCRIPTEN_KEEPALIVE bool HoldsyncScoreToDraw(const char* path) {
     return read;
 }
 
-// Prints a finding of the JSON report (one object of files[].findings[]) as the tool's text
-// output describes it, after the file name and line; false with the reason when the object
-// is not a finding.
-EMSCRIPTEN_KEEPALIVE bool HoldsyncDescribeFinding(const char* json) {
+// Prints a finding of the JSON report (an object of files[].findings[], or with `intended` of
+// files[].intended[]) as the text output and the HTML report list it, after the file and line;
+// false with the reason when the object is not a finding.
+EMSCRIPTEN_KEEPALIVE bool HoldsyncDescribeFinding(const char* json, bool intended) {
     try {
-        Print(DescribeFinding(FindingFromJson(nlohmann::json::parse(json))));
+        const nlohmann::json object = nlohmann::json::parse(json);
+        Print(
+            DescribeListed(FindingFromJson(object), intended ? object.at("reason").get<std::string>() : ""));
         return true;
     } catch (const nlohmann::json::exception& error) {
         Print("", error.what());

@@ -1,9 +1,10 @@
 // One checked score in the web page, from the tool's JSON for it (files[0] of
-// `holdsync --format json --fix`): its errors and warnings, its findings grouped per measure
-// with the tool's text for each, each group drawn when it comes into view, the findings judged
-// intended (collapsed), and its corrected copy. Fields the JSON gains (a finding's rule and
-// level, the intended list with reasons) show when they are there; text from the score is only
-// ever text in the page, never markup.
+// `holdsync --format json --fix`), in the HTML report's markup: its errors and warnings, one
+// group per measure in measure order with its findings (the report's text for each) and its
+// findings judged intended collapsed, the measures with intended findings only collapsed
+// after, each group drawn when it comes into view, and the corrected copy. Fields the JSON
+// lacks (a run of the plug-in's rule alone names no rule or level) are left out; text from the
+// score is only ever text in the page, never markup.
 const HoldsyncPageOutcome = (() => {
     "use strict";
 
@@ -27,63 +28,87 @@ const HoldsyncPageOutcome = (() => {
     const counted = (count, one, many) => `${count} ${count === 1 ? one : many}`;
     const cellKey = (finding) => `${finding.measure}/${finding.staff}`;
 
-    // The element of one finding, with the attributes the HTML report gives it; `text` is the
-    // tool's description of it. A tool whose JSON names no rule has one, `defaultRule`.
-    function findingElement(className, path, finding, text, defaultRule) {
-        const article = element("article", className);
-        Object.assign(article.dataset, {
+    // A finding, or a finding judged intended, as an item of its measure's group, with the
+    // attributes the report gives it; `text` is the report's text for it.
+    function item(path, finding, text, intended) {
+        const made = element("li", intended ? "intended-finding" : "finding", text);
+        Object.assign(made.dataset, {
             file: path,
-            rule: finding.rule || defaultRule,
+            rule: finding.rule || "",
+            level: intended ? "intended" : finding.level || "warning",
             measure: String(finding.measure),
             staff: String(finding.staff),
             staffName: finding.staff_name,
         });
-        if (finding.level) article.dataset.level = finding.level;
-        const heading = element("h4", "", text);
-        if (finding.line) heading.append(element("span", "line", ` (line ${finding.line})`));
-        article.append(heading);
-        if (finding.rule) article.append(element("p", "rule", `rule ${finding.rule}${finding.level ? `, ${finding.level}` : ""}`));
-        if (finding.reason) article.append(element("p", "reason", finding.reason));
-        return article;
+        if (intended) made.dataset.reason = finding.reason;
+        if (finding.line) made.append(element("span", "line", ` (line ${finding.line})`));
+        return made;
     }
 
-    // The findings, one group per measure in the order the tool reports them; each group draws
-    // its measure once with every staff of its findings marked.
+    // The groups of the findings and intended findings, in measure order.
     function measureGroups(score, file, texts, page) {
-        const remaining = new Map((file.remaining || []).map((left) => [cellKey(left), left.reason]));
+        const notFixed = new Map((file.remaining || []).map((left) => [cellKey(left), left.reason]));
         const groups = new Map();
-        const list = element("div", "measures");
-        file.findings.forEach((finding, index) => {
-            let group = groups.get(finding.measure);
-            if (!group) {
-                group = element("div", "measure-group");
-                group.dataset.measure = String(finding.measure);
+        const groupOf = (finding) => {
+            if (!groups.has(finding.measure)) {
+                const group = element("section", "measure-group");
+                Object.assign(group.dataset, { file: score.path, measure: String(finding.measure) });
                 const number = finding.measure_number === "" ? "no number" : `number ${finding.measure_number}`;
-                group.append(element("h3", "", `Measure ${finding.measure} (${number})`));
-                group.append(element("div", "excerpt", "The excerpt is drawn when it comes into view."));
-                groups.set(finding.measure, group);
-                list.append(group);
+                group.append(element("h3", "", `Measure ${finding.measure} (${number})`),
+                    element("div", "excerpt", "The excerpt is drawn when it comes into view."));
+                groups.set(finding.measure, { group, findings: null, intended: null, count: 0 });
             }
-            const article = findingElement("finding", score.path, finding, texts.findings[index], page.defaultRule);
-            const reason = remaining.get(cellKey(finding));
-            if (reason !== undefined) article.append(element("p", "not-fixed", `Not fixed in the corrected copy: ${reason}`));
-            group.querySelector(".excerpt").before(article);
+            return groups.get(finding.measure);
+        };
+        file.findings.forEach((finding, index) => {
+            const held = groupOf(finding);
+            if (!held.findings) held.findings = held.group.appendChild(element("ul", "group-findings"));
+            const listed = held.findings.appendChild(item(score.path, finding, texts.findings[index], false));
+            const reason = notFixed.get(cellKey(finding));
+            if (reason !== undefined) listed.append(element("span", "not-fixed", ` Not fixed: ${reason}`));
         });
-        if (typeof score.reply.score === "string") groups.forEach((group) => page.draw(group, score));
-        else groups.forEach((group) => group.querySelector(".excerpt").remove());
-        return list;
+        (file.intended || []).forEach((finding, index) => {
+            const held = groupOf(finding);
+            if (!held.intended) {
+                const details = held.group.appendChild(element("details", "intended"));
+                details.append(element("summary"));
+                held.intended = details.appendChild(element("ul"));
+            }
+            held.intended.append(item(score.path, finding, texts.intended[index], true));
+            held.count += 1;
+            held.intended.parentNode.firstChild.textContent = `${held.count} judged intended`;
+        });
+        const shown = element("div", "measures");
+        const quiet = element("details", "intended-measures");
+        let quietCount = 0;
+        for (const measure of Array.from(groups.keys()).sort((a, b) => a - b)) {
+            const { group, findings } = groups.get(measure);
+            if (findings) shown.append(group);
+            else {
+                quiet.append(group);
+                quietCount += 1;
+            }
+            if (typeof score.reply.score === "string") page.draw(group, score);
+            else group.querySelector(".excerpt").remove();
+        }
+        if (quietCount > 0) {
+            quiet.prepend(element("summary", "", `${counted(quietCount, "measure", "measures")} with findings judged intended only`));
+            shown.append(quiet);
+        }
+        return shown;
     }
 
-    // Fills the score's section; `page` gives download(name, bytes, type), draw(group, score)
-    // (draws the measure group when it comes into view) and defaultRule.
+    // Fills the score's section; `page` gives download(name, bytes, type) and draw(group, score),
+    // which draws the measure's group when it comes into view.
     function show(section, score, file, reply, page) {
         const texts = reply.texts || { findings: [], intended: [], remaining: [] };
         const findings = file.findings.length;
-        const intended = file.intended || [];
+        const intended = (file.intended || []).length;
         const state = file.errors.length > 0 ? "failed" : findings > 0 ? "findings" : "checked";
         section.classList.add(state);
         section.append(element("p", "file-status", state === "failed" ? "Could not be checked." :
-            findings > 0 ? `${counted(findings, "finding", "findings")}.` : "No fermata inconsistencies were found."));
+            (findings > 0 ? `${counted(findings, "finding", "findings")}.` : "No fermata inconsistencies were found.") +
+            (intended > 0 ? ` ${counted(intended, "finding", "findings")} judged intended.` : "")));
         const errors = file.errors.concat(reply.scoreError ? [`the score cannot be drawn: ${reply.scoreError}`] : []);
         if (errors.length > 0) section.append(problems("error", errors));
         if (file.warnings.length > 0) section.append(problems("warning", file.warnings));
@@ -102,24 +127,19 @@ const HoldsyncPageOutcome = (() => {
             if (copyOnly.length > 0)
                 section.append(problems("remaining", copyOnly.map(([left, text]) => `${text}: ${left.reason}`)));
         }
-        if (findings > 0) section.append(measureGroups(score, file, texts, page));
-        if (intended.length > 0) {
-            const details = element("details", "intended");
-            details.append(element("summary", "", `${counted(intended.length, "finding", "findings")} judged intended, not shown above`));
-            intended.forEach((finding, index) =>
-                details.append(findingElement("intended-finding", score.path, finding, texts.intended[index], page.defaultRule)));
-            section.append(details);
-        }
+        if (findings + intended > 0) section.append(measureGroups(score, file, texts, page));
     }
 
-    // What the tool says of each of its rules.
+    // What the tool says of each of its rules and judgements: its page as --explain prints it,
+    // whose first paragraph is its heading.
     function showRules(holder, rules) {
         for (const rule of rules) {
-            const item = element("section", "rule");
-            item.dataset.rule = rule.id;
-            item.append(element("h3", "", `${rule.id}: ${rule.summary}`));
-            for (const paragraph of rule.explanation.split(/\n{2,}/)) item.append(element("p", "", paragraph));
-            holder.append(item);
+            const described = element("section", "rule");
+            described.dataset.rule = rule.id;
+            const [heading, ...paragraphs] = rule.explanation.split(/\n{2,}/);
+            described.append(element("h3", "", heading));
+            for (const paragraph of paragraphs) described.append(element("p", "", paragraph));
+            holder.append(described);
         }
         holder.hidden = rules.length === 0;
     }

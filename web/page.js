@@ -12,8 +12,6 @@
     // A check that takes longer is stopped, so that a score never holds a worker for ever.
     const timeLimitMs = facts.time_limit_seconds * 1000;
     const workerCount = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-    // The rule of a finding whose JSON names none: the tool's only one.
-    const defaultRule = facts.rules.length === 1 ? facts.rules[0].id : "";
 
     const scoresList = document.getElementById("scores");
     const progress = document.getElementById("progress");
@@ -195,7 +193,7 @@
             section.classList.add("failed");
             section.append(element("p", "file-status", "Could not be checked."), problems("error", [reply.errors || "the check failed"]));
         } else {
-            HoldsyncPageOutcome.show(section, score, file, reply, { download, draw: observe, defaultRule });
+            HoldsyncPageOutcome.show(section, score, file, reply, { download, draw: observe });
         }
         score.section.replaceWith(section);
         score.section = section;
@@ -324,10 +322,7 @@
             if (svg.localName !== "svg") throw new Error("the drawing could not be read");
             const excerpt = group.querySelector(".excerpt");
             excerpt.replaceChildren(document.importNode(svg, true));
-            for (const finding of group.querySelectorAll(".finding")) {
-                HoldsyncExcerpt.mark(excerpt.firstChild, reply.position, finding.dataset.staff, finding.dataset.staffName);
-                finding.classList.add("drawn");
-            }
+            HoldsyncExcerpt.markAll(excerpt.firstChild, reply.position, group);
             group.classList.add("drawn");
         } catch (error) {
             notDrawn(group, error.message);
@@ -337,7 +332,6 @@
 
     function notDrawn(group, reason) {
         group.classList.add("not-drawn");
-        group.querySelectorAll(".finding").forEach((finding) => finding.classList.add("not-drawn"));
         group.querySelector(".excerpt").textContent = `The excerpt could not be drawn: ${reason}`;
     }
 

@@ -1,6 +1,8 @@
-// Draws each finding's excerpt when it comes into view, with the one engraving toolkit the
-// page carries: the score is loaded once for all its findings in a row, the measure range
-// selected, the range laid out on one system, and the staff without a fermata marked.
+// Draws each excerpt when it comes into view, with the one engraving toolkit the page
+// carries: the score is loaded once for all its excerpts in a row, the measure range
+// selected, the range laid out on one system, and each staff the excerpt speaks of marked.
+// An excerpt is a finding of its own (article.finding) or a measure's group of findings
+// (section.measure-group); each element inside it with a data-staff marks that staff.
 
 // How one excerpt is drawn and marked, for the report below and for the web page, which lays
 // excerpts out in a worker (no document there) and marks them in the page.
@@ -40,7 +42,7 @@ const HoldsyncExcerpt = (() => {
         return timewise ? all : longestPart;
     }
 
-    // The measures drawn around a finding's measure: one either side, where there is one.
+    // The measures drawn around an excerpt's measure: one either side, where there is one.
     function range(measure, count) {
         if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
         return { first: Math.max(1, measure - 1), last: Math.min(count, measure + 1) };
@@ -68,13 +70,24 @@ const HoldsyncExcerpt = (() => {
         return box;
     }
 
-    // Colours the staff in the finding's measure, lays a box over its lines and labels it.
-    function mark(svg, position, staff, name) {
+    // How a staff is marked: by what was found there.
+    function kindOf(element) {
+        const { level, rule } = element.dataset;
+        if (level === "intended") return { name: "holdsync-intended", label: "intended" };
+        if (rule === "misaligned-fermata") return { name: "holdsync-misaligned", label: "out of time" };
+        if (level === "note") return { name: "holdsync-note", label: "note" };
+        return { name: "holdsync-gap", label: "no fermata" };
+    }
+
+    // Colours the staff in the excerpt's measure, lays a box over its lines and labels it.
+    function mark(svg, position, element) {
+        const { staff, staffName: name } = element.dataset;
+        const kind = kindOf(element);
         const measure = svg.querySelectorAll("g.measure")[position];
         const staffGroup = measure &&
             Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === staff);
         if (!staffGroup) throw new Error(`staff ${staff} is not in the drawing`);
-        staffGroup.classList.add("holdsync-gap");
+        staffGroup.classList.add("holdsync-gap", kind.name);
         const lines = Array.from(staffGroup.children).filter((c) => c.localName === "path");
         const box = unionBox(lines.length ? lines : [staffGroup]);
         const height = Math.max(box.bottom - box.y, 1);
@@ -93,19 +106,27 @@ const HoldsyncExcerpt = (() => {
         label.setAttribute("y", box.bottom + pad + height * 0.45);
         label.setAttribute("font-size", height * 0.45);
         label.setAttribute("stroke-width", height * 0.08);
-        label.textContent = `no fermata: ${name}`;
+        label.textContent = `${kind.label}: ${name}`;
         staffGroup.appendChild(label);
     }
 
-    return { toolkitOptions, countMeasures, range, render, mark };
+    // Marks, in the drawing of the excerpt's measure at `position`, each staff the excerpt
+    // speaks of: the excerpt itself when it names a staff, else every element inside it that does.
+    function markAll(svg, position, excerpt) {
+        const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
+        for (const element of marked) mark(svg, position, element);
+    }
+
+    return { toolkitOptions, countMeasures, range, render, markAll };
 })();
 
-// The report: every finding element of the page, drawn as it comes into view.
+// The report: every excerpt of the page, drawn as it comes into view.
 (() => {
     "use strict";
-    const findings = typeof document === "undefined" ? [] : Array.from(document.querySelectorAll(".finding"));
-    if (findings.length === 0) return;
-    const pageOrder = new Map(findings.map((finding, index) => [finding, index]));
+    const excerpts = typeof document === "undefined" ? [] :
+        Array.from(document.querySelectorAll("article.finding, section.measure-group"));
+    if (excerpts.length === 0) return;
+    const pageOrder = new Map(excerpts.map((excerpt, index) => [excerpt, index]));
     const status = document.getElementById("drawing-status");
     const queue = [];
     const measureCounts = new Map();
@@ -115,7 +136,7 @@ const HoldsyncExcerpt = (() => {
     let drawn = 0;
 
     function showStatus() {
-        if (status) status.textContent = `${drawn} of ${findings.length} excerpts drawn (each is drawn when it comes into view).`;
+        if (status) status.textContent = `${drawn} of ${excerpts.length} excerpts drawn (each is drawn when it comes into view).`;
     }
 
     function load(scoreId) {
@@ -129,14 +150,14 @@ const HoldsyncExcerpt = (() => {
         measureCounts.set(scoreId, HoldsyncExcerpt.countMeasures(xml));
     }
 
-    function draw(finding) {
-        const measure = Number(finding.dataset.measure);
-        load(finding.dataset.score);
+    function draw(excerpt) {
+        const measure = Number(excerpt.dataset.measure);
+        load(excerpt.dataset.score);
         const { first, last } = HoldsyncExcerpt.range(measure, measureCounts.get(loadedScore));
-        const excerpt = finding.querySelector(".excerpt");
-        excerpt.innerHTML = HoldsyncExcerpt.render(toolkit, first, last);
-        HoldsyncExcerpt.mark(excerpt.querySelector("svg"), measure - first, finding.dataset.staff, finding.dataset.staffName);
-        finding.classList.add("drawn");
+        const drawing = excerpt.querySelector(".excerpt");
+        drawing.innerHTML = HoldsyncExcerpt.render(toolkit, first, last);
+        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), measure - first, excerpt);
+        excerpt.classList.add("drawn");
     }
 
     // One excerpt per task, in page order, so that the page stays responsive while it draws.
@@ -144,13 +165,13 @@ const HoldsyncExcerpt = (() => {
         scheduled = false;
         if (!toolkit || queue.length === 0) return;
         queue.sort((a, b) => pageOrder.get(a) - pageOrder.get(b));
-        const finding = queue.shift();
+        const excerpt = queue.shift();
         try {
-            draw(finding);
+            draw(excerpt);
             drawn += 1;
         } catch (error) {
-            finding.classList.add("not-drawn");
-            finding.querySelector(".excerpt").textContent = `The excerpt could not be drawn: ${error.message}`;
+            excerpt.classList.add("not-drawn");
+            excerpt.querySelector(".excerpt").textContent = `The excerpt could not be drawn: ${error.message}`;
         }
         showStatus();
         schedule();
@@ -171,7 +192,7 @@ const HoldsyncExcerpt = (() => {
         }
         schedule();
     }, { rootMargin: "300px 0px" });
-    findings.forEach((finding) => observer.observe(finding));
+    excerpts.forEach((excerpt) => observer.observe(excerpt));
 
     function start() {
         toolkit = new verovio.toolkit();

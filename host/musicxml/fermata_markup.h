@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-// Markup to put into the text before the byte at `at`.
-struct TextInsertion {
-    size_t at = 0;
-    std::string markup;
-};
+#include "host/model/text_insertion.h"
 
 // Where a fermata of the glyph's type ('U' upright, 'u' inverted) goes in the <note> whose
 // '<' is at `noteAt`: at the end of its first <notations> that has content, else in a new
@@ -20,6 +16,3 @@ struct TextInsertion {
 // <listen>. Lines and indentation follow the note's own. Nothing when no <note> can be read
 // there.
 std::optional<TextInsertion> FermataInsertion(const std::string& text, size_t noteAt, char glyph);
-
-// The text with the insertions made (at equal places, in the order given).
-std::string ApplyInsertions(const std::string& text, std::vector<TextInsertion> insertions);

@@ -4,7 +4,7 @@ namespace {
 constexpr int kMaxWarnings = 100;
 }
 
-ImportContext::ImportContext(HostDocument& document, const MusicXmlOptions& options, MusicXmlImport& result,
+ImportContext::ImportContext(HostDocument& document, const ImportOptions& options, ScoreImport& result,
                              int measureCount)
     : _document(document), _options(options), _result(result), _expressionsInMeasure(measureCount + 1, 0) {}
 

@@ -34,11 +34,11 @@ struct ScorePart {
 
 class ImportContext {
 public:
-    ImportContext(HostDocument& document, const MusicXmlOptions& options, MusicXmlImport& result,
+    ImportContext(HostDocument& document, const ImportOptions& options, ScoreImport& result,
                   int measureCount);
 
     HostDocument& Document() { return _document; }
-    const MusicXmlOptions& Options() const { return _options; }
+    const ImportOptions& Options() const { return _options; }
 
     // Records a warning; after a hundred, one more line says that the rest are left out.
     void Warn(const std::string& warning);
@@ -51,8 +51,8 @@ public:
 
 private:
     HostDocument& _document;
-    const MusicXmlOptions& _options;
-    MusicXmlImport& _result;
+    const ImportOptions& _options;
+    ScoreImport& _result;
     std::map<std::string, int16_t> _textDefinitions;
     std::map<uint8_t, int16_t> _articulationDefinitions;
     std::vector<int> _expressionsInMeasure;

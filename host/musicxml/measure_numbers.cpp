@@ -42,8 +42,9 @@ MeasureNumberText ParseMeasureNumber(const std::string& raw) {
 }
 
 void AddMeasureNumberRegions(HostDocument& document, const std::vector<std::string>& numbers,
-                             std::vector<std::string>& warnings) {
+                             std::vector<std::string>& warnings, std::vector<std::string>* shown) {
     const int count = static_cast<int>(numbers.size());
+    if (shown) shown->assign(numbers.size(), "");
     int measure = 1;
     while (measure <= count) {
         const MeasureNumberText first = ParseMeasureNumber(numbers[measure - 1]);
@@ -65,6 +66,11 @@ void AddMeasureNumberRegions(HostDocument& document, const std::vector<std::stri
                                " has a prefix or suffix too long for the host, shown cut");
         document.AddMeasureNumberRegion(static_cast<int16_t>(measure), static_cast<int16_t>(last),
                                         static_cast<int16_t>(first.value), first.prefix, first.suffix);
+        // The host keeps what its fields hold of the prefix and suffix.
+        for (int at = measure; shown && at <= last; ++at)
+            (*shown)[static_cast<size_t>(at - 1)] = first.prefix.substr(0, kPrefixRoom) +
+                                                    std::to_string(first.value + (at - measure)) +
+                                                    first.suffix.substr(0, kSuffixRoom);
         measure = last + 1;
     }
 }

@@ -20,6 +20,7 @@ MeasureNumberText ParseMeasureNumber(const std::string& text);
 
 // Adds one measure number region per run of measures (numbers[0] is measure 1) whose
 // integer rises by one with the index under the same prefix and suffix. Measures without
-// a number stay outside every region. Problems are appended to warnings.
+// a number stay outside every region. Problems are appended to warnings. When `shown` is
+// given, it gets each measure's number as the host will show it ("" outside every region).
 void AddMeasureNumberRegions(HostDocument& document, const std::vector<std::string>& numbers,
-                             std::vector<std::string>& warnings);
+                             std::vector<std::string>& warnings, std::vector<std::string>* shown = nullptr);

@@ -56,15 +56,15 @@ std::string LineAndColumn(const std::string& text, ptrdiff_t offset) {
 // top level allows, else whole with its tree given back as it is read. The parse takes those
 // bytes apart, so places in the text are then counted in the text as it was, which `original`
 // gives again (after the tree and the bytes are gone, when it is for the measures' lines).
-MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& original,
-                         const std::string& where, HostDocument& document, const MusicXmlOptions& options) {
-    MusicXmlImport result;
+ScoreImport ImportXml(std::string& xml, const std::function<std::string()>& original,
+                      const std::string& where, HostDocument& document, const ImportOptions& options) {
+    ScoreImport result;
     const bool large = xml.size() > options.releaseTreeAbove;
     ScorePieces pieces;
     if (large && FindScorePieces(xml, pieces) && PiecesSaveMemory(pieces, xml.size())) {
         const PiecesRead read = ReadMusicXmlScoreInPieces(xml, pieces, document, options, result);
         if (read != PiecesRead::Whole) {
-            if (options.sourceMap) options.sourceMap->offsetsHold = true;  // the pieces are UTF-8
+            if (options.model) options.model->offsetsHold = true;  // the pieces are UTF-8
             result.ok = read == PiecesRead::Read;
             result.positions.SetEntry(where);
             std::string().swap(xml);
@@ -86,7 +86,7 @@ MusicXmlImport ImportXml(std::string& xml, const std::function<std::string()>& o
                        ": " + parse.description();
         return result;
     }
-    if (options.sourceMap) options.sourceMap->offsetsHold = parse.encoding == pugi::encoding_utf8;
+    if (options.model) options.model->offsetsHold = parse.encoding == pugi::encoding_utf8;
     pugi::xml_node root = parsed->document_element();
     if (strcmp(root.name(), "score-partwise") != 0 && strcmp(root.name(), "score-timewise") != 0) {
         result.error = "not MusicXML: the document is <" + std::string(root.name()) +
@@ -130,18 +130,18 @@ std::string NonRegularFileError(const std::string& path) {
 namespace {
 
 // Imports a file's bytes, which the import may take apart; `again` gives them as they were.
-MusicXmlImport ImportOwnBytes(std::string& bytes, const std::function<std::string()>& again,
-                              const std::string& fileName, HostDocument& document,
-                              const MusicXmlOptions& options) {
+ScoreImport ImportOwnBytes(std::string& bytes, const std::function<std::string()>& again,
+                           const std::string& fileName, HostDocument& document,
+                           const ImportOptions& options) {
     if (!LooksLikeZip(bytes)) {
         if (HasExtension(fileName, ".mxl")) {
-            MusicXmlImport result;
+            ScoreImport result;
             result.error = "not a compressed MusicXML (.mxl) archive: it is not a zip file";
             return result;
         }
         return ImportXml(bytes, again, "", document, options);
     }
-    MusicXmlImport result;
+    ScoreImport result;
     std::string score, entry;
     if (!ExtractMxlScore(bytes, options.limits, score, entry, result.error)) return result;
     // The archive is kept whole: the score is taken out of it again when its text is needed.
@@ -155,8 +155,8 @@ MusicXmlImport ImportOwnBytes(std::string& bytes, const std::function<std::strin
 
 }  // namespace
 
-MusicXmlImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName,
-                                   HostDocument& document, const MusicXmlOptions& options) {
+ScoreImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName, HostDocument& document,
+                                const ImportOptions& options) {
     std::string own = bytes;
     return ImportOwnBytes(
         own, [&] { return bytes; }, fileName, document, options);
@@ -200,15 +200,15 @@ bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, st
 
 }  // namespace
 
-bool ReadMusicXmlFile(const std::string& path, const MusicXmlLimits& limits, std::string& bytes,
+bool ReadMusicXmlFile(const std::string& path, const ImportLimits& limits, std::string& bytes,
                       std::string& error) {
     bytes.clear();
     return ReadFileBytes(path, limits.maxFileBytes, bytes, error);
 }
 
-MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
-                                  const MusicXmlOptions& options) {
-    MusicXmlImport result;
+ScoreImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
+                               const ImportOptions& options) {
+    ScoreImport result;
     std::string bytes;
     if (!ReadFileBytes(path, options.limits.maxFileBytes, bytes, result.error)) return result;
     auto again = [&] {
@@ -219,7 +219,7 @@ MusicXmlImport ImportMusicXmlFile(const std::string& path, HostDocument& documen
     return ImportOwnBytes(bytes, again, path, document, options);
 }
 
-bool ReadMusicXmlText(const std::string& path, const MusicXmlLimits& limits, std::string& xml,
+bool ReadMusicXmlText(const std::string& path, const ImportLimits& limits, std::string& xml,
                       std::string& error) {
     std::string bytes;
     if (!ReadFileBytes(path, limits.maxFileBytes, bytes, error)) return false;

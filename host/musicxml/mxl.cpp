@@ -104,7 +104,7 @@ bool LooksLikeZip(const std::string& bytes) {
            ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
 }
 
-bool ExtractMxlScore(const std::string& archiveBytes, const MusicXmlLimits& limits, std::string& score,
+bool ExtractMxlScore(const std::string& archiveBytes, const ImportLimits& limits, std::string& score,
                      std::string& entryName, std::string& error) {
     Archive archive(archiveBytes);
     if (!archive.Get()) {

@@ -12,5 +12,5 @@ bool LooksLikeZip(const std::string& bytes);
 // Takes the score out of an archive into `score` and its entry name into `entryName`;
 // false with a one-line reason in `error` when the archive is unreadable, holds no score,
 // or would expand beyond the limits.
-bool ExtractMxlScore(const std::string& archive, const MusicXmlLimits& limits, std::string& score,
+bool ExtractMxlScore(const std::string& archive, const ImportLimits& limits, std::string& score,
                      std::string& entryName, std::string& error);

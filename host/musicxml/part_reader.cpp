@@ -36,12 +36,22 @@ uint8_t FermataGlyph(pugi::xml_node fermata) {
     return strcmp(fermata.attribute("type").value(), "inverted") == 0 ? 'u' : 'U';
 }
 
-// Scale steps from middle C, from a <pitch> or <unpitched> element, found in one pass over
-// its children (every pitched note of a score comes here).
-int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* octaveName) {
+// Where a note sits: scale steps from middle C, and the bit of its pitch class in
+// ModelEntry::pitchClasses (an unpitched note has the thirteenth bit, so that its ties still
+// join).
+struct NotePitch {
+    int16_t displacement = 0;
+    uint16_t classBit = 0;
+};
+
+// The pitch of a <pitch> or <unpitched> element, found in one pass over its children (every
+// pitched note of a score comes here). The alteration is read only when its name is given:
+// an unpitched note has none.
+NotePitch PitchOf(pugi::xml_node pitch, const char* stepName, const char* octaveName, const char* alterName) {
     static const char kSteps[] = "CDEFGAB";
     const char* step = "";
     const char* octaveText = "";
+    const char* alterText = "";
     bool stepFound = false, octaveFound = false;
     for (pugi::xml_node child = pitch.first_child(); child && !(stepFound && octaveFound);
          child = child.next_sibling()) {
@@ -52,6 +62,8 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
         } else if (!octaveFound && strcmp(name, octaveName) == 0) {
             octaveText = child.child_value();
             octaveFound = true;
+        } else if (alterName && strcmp(name, alterName) == 0) {
+            alterText = child.child_value();
         }
     }
     const char* at = step[0] ? strchr(kSteps, step[0]) : nullptr;
@@ -61,15 +73,38 @@ int16_t Displacement(pugi::xml_node pitch, const char* stepName, const char* oct
         octave = octaveText[0] - '0';  // the usual single digit
     else
         octave = std::clamp(atoi(octaveText), -10, 20);
-    return static_cast<int16_t>((octave - 4) * 7 + index);
+    NotePitch found;
+    found.displacement = static_cast<int16_t>((octave - 4) * 7 + index);
+    if (!alterName) {
+        found.classBit = uint16_t{1} << 12;
+    } else if (at) {
+        static constexpr int kNatural[] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
+        // Nearly always one digit, maybe negative; a quarter tone rarely.
+        int alter = 0;
+        const bool negative = alterText[0] == '-';
+        const char* digit = alterText + (negative ? 1 : 0);
+        if (digit[0] >= '0' && digit[0] <= '9' && digit[1] == 0)
+            alter = negative ? '0' - digit[0] : digit[0] - '0';
+        else if (alterText[0])
+            if (const double value = strtod(alterText, nullptr); std::isfinite(value))
+                alter = static_cast<int>(std::lround(std::clamp(value, -12.0, 12.0)));
+        found.classBit = static_cast<uint16_t>(1u << ((kNatural[index] + alter + 24) % 12));
+    }
+    return found;
 }
+
+}  // namespace
 
 // What decides a note's entry, found in one pass over its children: every note of a score
 // is read, and a look-up by name passes over all the children each time.
 struct NoteParts {
     // The first child of each name; null when there is none.
     pugi::xml_node chord, rest, grace, pitch, unpitched, voice, staff, duration, notations;
+    // What only the model asks, gathered in the same pass when it is asked.
+    bool tieStart = false, tieStop = false, cue = false, lyric = false;
 };
+
+namespace {
 
 constexpr std::pair<const char*, pugi::xml_node NoteParts::*> kNoteParts[] = {
     {"chord", &NoteParts::chord}, {"rest", &NoteParts::rest},           {"grace", &NoteParts::grace},
@@ -92,14 +127,44 @@ constexpr std::array<uint8_t, 256> kPartByLetter = [] {
     return table;
 }();
 
-NoteParts PartsOf(pugi::xml_node note) {
+// A <tie> or <tied> element's type.
+void ReadTie(pugi::xml_node tie, bool& start, bool& stop) {
+    const char* type = tie.attribute("type").value();
+    start = start || strcmp(type, "start") == 0 || strcmp(type, "continue") == 0;
+    stop = stop || strcmp(type, "stop") == 0 || strcmp(type, "continue") == 0;
+}
+
+// The facts of a note child that only the model asks.
+void ReadModelPart(pugi::xml_node child, const char* name, NoteParts& parts) {
+    switch (name[0]) {
+        case 't':
+            if (strcmp(name, "tie") == 0)
+                ReadTie(child, parts.tieStart, parts.tieStop);
+            else if (strcmp(name, "type") == 0 && child.first_attribute())
+                parts.cue = parts.cue || strcmp(child.attribute("size").value(), "cue") == 0;
+            break;
+        case 'c':
+            parts.cue = parts.cue || strcmp(name, "cue") == 0;
+            break;
+        case 'l':
+            parts.lyric = parts.lyric || strcmp(name, "lyric") == 0;
+            break;
+    }
+}
+
+NoteParts PartsOf(pugi::xml_node note, bool forModel) {
     NoteParts parts;
     for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
         const int slot = kPartByLetter[static_cast<uint8_t>(name[0])];
-        if (slot == 0) continue;
-        const auto& [wanted, part] = kNoteParts[slot - 1];
-        if (!(parts.*part) && strcmp(name, wanted) == 0) parts.*part = child;
+        if (slot != 0) {
+            const auto& [wanted, part] = kNoteParts[slot - 1];
+            if (strcmp(name, wanted) == 0) {
+                if (!(parts.*part)) parts.*part = child;
+                continue;
+            }
+        }
+        if (forModel) ReadModelPart(child, name, parts);
     }
     return parts;
 }
@@ -182,8 +247,8 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
         }
         _reached = std::max(_reached, _cursor);
     }
-    if (MusicXmlSourceMap* map = _context.Options().sourceMap)
-        map->measures.push_back({_measure, _part.firstStaff, LastStaff(), Units(_reached)});
+    if (ScoreModel* model = _context.Options().model)
+        model->reaches.push_back({_measure, _part.firstStaff, LastStaff(), Units(_reached)});
     Flush();
 }
 
@@ -227,18 +292,21 @@ int16_t PartReader::LayerOf(int staffIndex, const std::string& voice) {
 }
 
 void PartReader::ReadNote(pugi::xml_node note) {
-    const NoteParts parts = PartsOf(note);
+    ScoreModel* model = _context.Options().model;
+    const NoteParts parts = PartsOf(note, model != nullptr);
     const bool isChord = parts.chord;
     const bool isRest = parts.rest;
     const bool isGrace = parts.grace;
-    int16_t displacement = 0;
+    NotePitch pitch;
     if (parts.pitch)
-        displacement = Displacement(parts.pitch, "step", "octave");
+        pitch = PitchOf(parts.pitch, "step", "octave", "alter");
     else if (parts.unpitched)
-        displacement = Displacement(parts.unpitched, "display-step", "display-octave");
+        pitch = PitchOf(parts.unpitched, "display-step", "display-octave", nullptr);
+    const int16_t displacement = pitch.displacement;
 
     if (isChord && _chordTarget >= 0) {
         PendingEntry& entry = _pending[_chordTarget];
+        if (model) AddToModel(entry.model, note, parts, pitch.classBit, false);
         if (!isRest) {
             if (entry.noteCount == EXENTRY_MAX_NOTES)
                 _context.Warn(Where() + ": a chord of more than " + std::to_string(EXENTRY_MAX_NOTES) +
@@ -246,12 +314,13 @@ void PartReader::ReadNote(pugi::xml_node note) {
             if (entry.noteCount < EXENTRY_MAX_NOTES) entry.displacements[entry.noteCount] = displacement;
             ++entry.noteCount;
         }
-        if (parts.notations) ReadMarks(note, entry);
+        if (parts.notations) ReadMarks(note, entry, pitch.classBit);
         return;
     }
 
     const int staffIndex = StaffIndexIn(parts.staff);
-    const int16_t layer = LayerOf(staffIndex, VoiceOf(parts.voice));
+    const std::string voice = VoiceOf(parts.voice);
+    const int16_t layer = LayerOf(staffIndex, voice);
     const double quarters = isGrace ? 0 : QuartersIn(parts.duration);
     int& count = _entriesInLayer[staffIndex][layer];
     if (count++ == _context.Options().limits.maxEntriesPerLayer) {
@@ -268,19 +337,22 @@ void PartReader::ReadNote(pugi::xml_node note) {
         entry.duration =
             static_cast<int16_t>(std::min<long>(INT16_MAX, std::lround(quarters * kUnitsPerQuarter)));
         if (!isRest) entry.displacements[entry.noteCount++] = displacement;
-        // Where the entry stands in the text is wanted only for a source map (as --fix asks).
-        if (_context.Options().sourceMap)
-            entry.source = {
-                _measure,
-                entry.staff,
-                layer,
-                entry.position,
-                Units(_cursor + quarters),
-                isGrace,
-                isRest,
-                _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1)),
-                ""};
-        if (parts.notations) ReadMarks(note, entry);
+        // The entry in time and in the text is wanted only for the model.
+        if (model) {
+            entry.model.measure = _measure;
+            entry.model.staff = entry.staff;
+            entry.model.layer = layer;
+            entry.model.voice = VoiceIdOf(voice);
+            entry.model.start = entry.position;
+            entry.model.end = Units(_cursor + quarters);
+            entry.model.grace = isGrace;
+            entry.model.rest = isRest;
+            if (_context.Options().modelPlaces)
+                entry.model.textAt =
+                    _part.textOffset + static_cast<size_t>(std::max<ptrdiff_t>(0, note.offset_debug() - 1));
+            AddToModel(entry.model, note, parts, pitch.classBit, true);
+        }
+        if (parts.notations) ReadMarks(note, entry, pitch.classBit);
         _chordTarget = static_cast<int>(_pending.size()) - 1;
     } else {
         _chordTarget = -1;
@@ -288,7 +360,31 @@ void PartReader::ReadNote(pugi::xml_node note) {
     _cursor = std::min(kLongestMeasure, _cursor + quarters);
 }
 
-void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
+int16_t PartReader::VoiceIdOf(const std::string& voice) {
+    // A part has a few voices: a search of them is quicker than a hash of the name.
+    auto found = std::find(_voiceIds.begin(), _voiceIds.end(), voice);
+    if (found == _voiceIds.end()) found = _voiceIds.insert(_voiceIds.end(), voice);
+    return static_cast<int16_t>(std::min<ptrdiff_t>(found - _voiceIds.begin() + 1, INT16_MAX));
+}
+
+// A chord's pitches, ties and looks gather note by note: it is invisible or cue-sized only
+// when all its notes are.
+void PartReader::AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, uint16_t pitch,
+                            bool first) {
+    if (!parts.rest) entry.pitchClasses |= pitch;
+    if (parts.tieStart) entry.tiedForward |= pitch;
+    if (parts.tieStop) entry.tiedBack |= pitch;
+    bool invisible = false;
+    for (pugi::xml_attribute attribute = note.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        if (attribute.name()[0] == 'p' && strcmp(attribute.name(), "print-object") == 0)
+            invisible = strcmp(attribute.value(), "no") == 0;
+    entry.invisible = first ? invisible : entry.invisible && invisible;
+    entry.cue = first ? parts.cue : entry.cue && parts.cue;
+    _lyrics = _lyrics || parts.lyric;
+}
+
+void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry, uint16_t pitch) {
     auto add = [&](uint8_t character) {
         const int16_t definition = _context.ArticulationDefinition(character);
         if (std::find(entry.articulations.begin(), entry.articulations.end(), definition) ==
@@ -299,7 +395,12 @@ void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry) {
         for (pugi::xml_node child : notations.children()) {
             if (strcmp(child.name(), "fermata") == 0) {
                 add(FermataGlyph(child));
-                entry.source.fermatas += static_cast<char>(FermataGlyph(child));
+                if (entry.model.fermata == 0) entry.model.fermata = static_cast<char>(FermataGlyph(child));
+            } else if (strcmp(child.name(), "tied") == 0) {
+                bool start = false, stop = false;
+                ReadTie(child, start, stop);
+                if (start) entry.model.tiedForward |= pitch;
+                if (stop) entry.model.tiedBack |= pitch;
             } else if (strcmp(child.name(), "articulations") == 0) {
                 for (pugi::xml_node mark : child.children())
                     if (mark.type() == pugi::node_element) add(GlyphOfMark(mark.name()));
@@ -342,12 +443,12 @@ void PartReader::ReadBarline(pugi::xml_node barline) {
             _context.TextDefinition("^fontMus(" + _context.Options().musicFont + ")" + glyph);
         for (int staff = 0; staff < _part.staves; ++staff)
             _context.AddExpression(_measure, static_cast<int16_t>(_part.firstStaff + staff), definition);
-        if (MusicXmlSourceMap* map = _context.Options().sourceMap) {
+        if (ScoreModel* model = _context.Options().model) {
             const std::string location = barline.attribute("location").value();
             const BarlineAt at = location == "left"     ? BarlineAt::Start
                                  : location == "middle" ? BarlineAt::Middle
                                                         : BarlineAt::End;
-            map->barlineFermatas.push_back(
+            model->barlineFermatas.push_back(
                 {_measure, _part.firstStaff, LastStaff(), at, Units(_cursor), glyph[0]});
         }
     }
@@ -376,7 +477,7 @@ void PartReader::Flush() {
                 document.AddEntry(cell, _measure, run->position, run->duration, run->displacements,
                                   std::min(run->noteCount, EXENTRY_MAX_NOTES));
             for (int16_t definition : run->articulations) document.AddArticulation(entry, definition);
-            if (MusicXmlSourceMap* map = _context.Options().sourceMap) map->entries.push_back(run->source);
+            if (ScoreModel* model = _context.Options().model) model->entries.push_back(std::move(run->model));
         }
     }
     _pending.clear();

@@ -8,12 +8,16 @@
 
 #include "host/musicxml/import_context.h"
 
+struct NoteParts;
+
 class PartReader {
 public:
     PartReader(ImportContext& context, const ScorePart& part);
 
     // Reads the music of measure `measure` from its element into the document.
     void ReadMeasure(int16_t measure, pugi::xml_node content);
+    // True when some note of the part carries a syllable (known when the model is filled).
+    bool Sung() const { return _lyrics; }
 
 private:
     // An entry being gathered: a chord grows until the next note that is not part of it.
@@ -27,12 +31,16 @@ private:
         int noteCount;
         int16_t displacements[EXENTRY_MAX_NOTES];
         std::vector<int16_t> articulations;
-        SourceEntry source;  // where it stands in the score, for a source map
+        ModelEntry model;  // the entry in time and where it stands in the text, for the model
     };
 
     void ReadAttributes(pugi::xml_node attributes);
+    int16_t VoiceIdOf(const std::string& voice);
+    void AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, uint16_t pitch,
+                    bool first);
     void ReadNote(pugi::xml_node note);
-    void ReadMarks(pugi::xml_node note, PendingEntry& entry);
+    // The note's marks; its pitch's bit takes the ties its notations draw, for the model.
+    void ReadMarks(pugi::xml_node note, PendingEntry& entry, uint16_t pitch);
     void ReadDirection(pugi::xml_node direction);
     void ReadBarline(pugi::xml_node barline);
     void Flush();
@@ -60,4 +68,6 @@ private:
     std::vector<PendingEntry> _pending;
     int _chordTarget = -1;                          // index in _pending of the entry a <chord/> joins
     std::vector<std::vector<int>> _entriesInLayer;  // per staff and layer, in this measure
+    std::vector<std::string> _voiceIds;  // the part's voices in order of first use, numbered from 1
+    bool _lyrics = false;
 };

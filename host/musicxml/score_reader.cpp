@@ -64,12 +64,26 @@ void ForEachMeasure(const ScorePart& part, Visit visit) {
     }
 }
 
-// The names of the part list, by part id.
-std::unordered_map<std::string, std::string> PartNames(pugi::xml_node root) {
-    std::unordered_map<std::string, std::string> names;
-    for (pugi::xml_node scorePart : root.child("part-list").children("score-part"))
-        names.try_emplace(scorePart.attribute("id").value(), CleanName(scorePart.child_value("part-name")));
-    return names;
+// What the part list says of a part.
+struct PartListing {
+    std::string name;
+    std::string instrument;  // the first instrument's name
+    int midiProgram = 0;     // the first instrument's General MIDI program; 0 when not given
+};
+using PartListings = std::unordered_map<std::string, PartListing>;
+
+// The part list, by part id.
+PartListings ReadPartList(pugi::xml_node root) {
+    PartListings listings;
+    for (pugi::xml_node scorePart : root.child("part-list").children("score-part")) {
+        const int program = scorePart.child("midi-instrument").child("midi-program").text().as_int(0);
+        listings.try_emplace(
+            scorePart.attribute("id").value(),
+            PartListing{CleanName(scorePart.child_value("part-name")),
+                        CleanName(scorePart.child("score-instrument").child_value("instrument-name")),
+                        program >= 1 && program <= 128 ? program : 0});
+    }
+    return listings;
 }
 
 // The largest <staves> a part's attributes declare; 1 when none does.
@@ -129,10 +143,9 @@ using PartOpener = std::function<bool(ScorePart& part, size_t index, const std::
 
 // Builds the document from a surveyed score: staves, measures and their numbers, then the
 // music of each part in turn. `releaseAsRead` removes each measure from the tree once read.
-bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& names, HostDocument& document,
-           const MusicXmlOptions& options, MusicXmlImport& result, const PartOpener& open,
-           bool releaseAsRead) {
-    const MusicXmlLimits& limits = options.limits;
+bool Build(Survey& survey, const PartListings& listings, HostDocument& document, const ImportOptions& options,
+           ScoreImport& result, const PartOpener& open, bool releaseAsRead) {
+    const ImportLimits& limits = options.limits;
     std::vector<ScorePart>& parts = survey.parts;
     if (parts.empty()) {
         result.error = "the score has no parts";
@@ -142,8 +155,8 @@ bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& n
     size_t measures = 0;
     for (size_t index = 0; index < parts.size(); ++index) {
         ScorePart& part = parts[index];
-        auto named = names.find(part.id);
-        if (named != names.end()) part.name = named->second;
+        auto listed = listings.find(part.id);
+        if (listed != listings.end()) part.name = listed->second.name;
         const long long own = survey.staves[index];
         staves += own;
         if (staves > limits.maxStaves) {
@@ -166,11 +179,21 @@ bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& n
 
     ImportContext context(document, options, result, static_cast<int>(measures));
     if (measures == 0) context.Warn("the score has no measures");
+    ScoreModel* model = options.model;
     int16_t nextStaff = 1;
     for (ScorePart& part : parts) {
         part.firstStaff = nextStaff;
-        for (int index = 0; index < part.staves; ++index, ++nextStaff)
-            document.AddStaff(EnigmaEscape(StaffName(part, index, nextStaff)), nextStaff);
+        if (model) {
+            auto listed = listings.find(part.id);
+            const PartListing listing = listed != listings.end() ? listed->second : PartListing{};
+            model->parts.push_back({part.name, listing.instrument, listing.midiProgram, false, nextStaff,
+                                    static_cast<int16_t>(nextStaff + part.staves - 1)});
+        }
+        for (int index = 0; index < part.staves; ++index, ++nextStaff) {
+            const std::string name = StaffName(part, index, nextStaff);
+            document.AddStaff(EnigmaEscape(name), nextStaff);
+            if (model) model->staffNames.push_back(name);
+        }
         if (part.measureCount < measures)
             context.Warn("part " + Shown(part) + " has " + std::to_string(part.measureCount) +
                          " measures, padded with empty measures to " + std::to_string(measures));
@@ -180,7 +203,8 @@ bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& n
     document.hiddenLayers.clear();
 
     std::vector<std::string> numberWarnings;
-    AddMeasureNumberRegions(document, survey.numbers, numberWarnings);
+    AddMeasureNumberRegions(document, survey.numbers, numberWarnings,
+                            model ? &model->measureNumbers : nullptr);
     for (const std::string& warning : numberWarnings) context.Warn(warning);
 
     for (size_t index = 0; index < parts.size(); ++index) {
@@ -200,6 +224,7 @@ bool Build(Survey& survey, const std::unordered_map<std::string, std::string>& n
                 // standing beside it.
                 if (releaseAsRead) Release(element.content);
             });
+            if (model) model->parts[index].lyrics = reader.Sung();
         });
         if (!opened) return false;
     }
@@ -213,8 +238,8 @@ pugi::xml_parse_result ParsePiece(pugi::xml_document& tree, char* text, size_t s
 
 }  // namespace
 
-bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicXmlOptions& options,
-                       MusicXmlImport& result, bool releaseAsRead) {
+bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const ImportOptions& options,
+                       ScoreImport& result, bool releaseAsRead) {
     Survey survey;
     std::vector<ScorePart> parts = GatherParts(root, strcmp(root.name(), "score-timewise") == 0);
     for (const ScorePart& part : parts) SurveyPart(part, survey);
@@ -224,11 +249,11 @@ bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicX
         read();
         return true;
     };
-    return Build(survey, PartNames(root), document, options, result, open, releaseAsRead);
+    return Build(survey, ReadPartList(root), document, options, result, open, releaseAsRead);
 }
 
 PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& pieces, HostDocument& document,
-                                     const MusicXmlOptions& options, MusicXmlImport& result) {
+                                     const ImportOptions& options, ScoreImport& result) {
     // The head, closed, gives the part list; each part is surveyed from a copy of its piece.
     std::string head = text.substr(0, pieces.head);
     head += "</";
@@ -261,7 +286,7 @@ PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& piece
         part.element = {};
         return true;
     };
-    return Build(survey, PartNames(headTree.document_element()), document, options, result, open, false)
+    return Build(survey, ReadPartList(headTree.document_element()), document, options, result, open, false)
                ? PiecesRead::Read
                : PiecesRead::Failed;
 }

@@ -11,8 +11,8 @@
 // Builds the document from the score's root element (score-partwise or score-timewise);
 // false with result.error set when the score cannot be taken. With `releaseAsRead`, each
 // measure's element is removed from the tree once read.
-bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const MusicXmlOptions& options,
-                       MusicXmlImport& result, bool releaseAsRead = false);
+bool ReadMusicXmlScore(pugi::xml_node root, HostDocument& document, const ImportOptions& options,
+                       ScoreImport& result, bool releaseAsRead = false);
 
 enum class PiecesRead {
     Read,    // the document is built
@@ -26,4 +26,4 @@ enum class PiecesRead {
 // then in the text's own bytes for its music, its tree given back before the next part's.
 // The text is taken apart by that second parse.
 PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& pieces, HostDocument& document,
-                                     const MusicXmlOptions& options, MusicXmlImport& result);
+                                     const ImportOptions& options, ScoreImport& result);

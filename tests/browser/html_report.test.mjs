@@ -1,6 +1,7 @@
 // The HTML report in a real browser: Chromium, headless and offline, opens reports the tool
 // wrote from file://, runs their scripts, and the rendered pages are read back: every
-// finding drawn with its staff marked, excerpts drawn only as they come into view, plain
+// measure with findings drawn with their staves marked (each finding alone with --strict),
+// excerpts drawn only as they come into view, plain
 // pages for runs without findings and for files that could not be checked, and not one
 // request beyond the report itself.
 // Usage: node --test html_report.test.mjs   with HOLDSYNC (the tool), HOLDSYNC_SOURCE_DIR,
@@ -31,11 +32,6 @@ function report(name, args) {
     return { file, status: run.status, stderr: run.stderr.toString() };
 }
 
-function findingsInJson(args) {
-    const run = spawnSync(tool, ["--format", "json", ...args], { cwd: source, maxBuffer: 1 << 26 });
-    return JSON.parse(run.stdout.toString()).summary.findings;
-}
-
 // Opens a report offline; every request the page makes is kept, and any that is not for a
 // file or a data: URL is refused.
 const open = (file) => openOffline(browser, file, ["data:"]);
@@ -45,42 +41,75 @@ function onlyTheReport(requests, url) {
     assert.deepEqual(others, [], "the page fetched something beyond itself");
 }
 
-const drawnCount = (page) => page.evaluate(() => document.querySelectorAll(".finding.drawn, .finding.not-drawn").length);
+// An excerpt is drawn for each finding (with --strict) or for each measure with findings.
+const excerptSelector = "article.finding, section.measure-group";
+const drawnCount = (page) => page.evaluate(() =>
+    document.querySelectorAll(":is(article.finding, section.measure-group):is(.drawn, .not-drawn)").length);
 
-// Scrolls each finding into view in turn and waits until it is drawn (or fails).
+// Opens every collapsed list, scrolls each excerpt into view in turn and waits until it is
+// drawn (or fails).
 async function drawAll(page) {
-    for (const finding of await page.$$(".finding")) {
-        await finding.scrollIntoViewIfNeeded();
-        await finding.waitForSelector("xpath=self::*[contains(@class,'drawn')]", { timeout: 30000 });
+    await page.evaluate(() => document.querySelectorAll("details").forEach((details) => { details.open = true; }));
+    for (const excerpt of await page.$$(excerptSelector)) {
+        await excerpt.scrollIntoViewIfNeeded();
+        await excerpt.waitForSelector("xpath=self::*[contains(@class,'drawn')]", { timeout: 30000 });
     }
 }
 
-// What the page shows of each finding: its attributes and what its excerpt holds.
-function readFindings(page) {
-    return page.evaluate(() =>
-        Array.from(document.querySelectorAll(".finding")).map((finding) => {
-            const svg = finding.querySelector(".excerpt svg");
+// What the page shows of each excerpt: the staves it speaks of, and what its drawing holds.
+function readExcerpts(page) {
+    return page.evaluate((selector) =>
+        Array.from(document.querySelectorAll(selector)).map((excerpt) => {
+            const svg = excerpt.querySelector(".excerpt svg");
             const marked = svg ? Array.from(svg.querySelectorAll("g.staff.holdsync-gap")) : [];
             const measure = marked[0] && marked[0].closest("g.measure");
-            const label = marked[0] && marked[0].querySelector("text.holdsync-gap-label");
+            const spoken = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
             return {
-                file: finding.dataset.file,
-                measure: finding.dataset.measure,
-                staff: finding.dataset.staff,
-                state: finding.className,
-                message: finding.querySelector(".excerpt").textContent.trim().slice(0, 200),
+                file: excerpt.dataset.file,
+                measure: excerpt.dataset.measure,
+                staves: spoken.map((element) => element.dataset.staff),
+                levels: spoken.map((element) => element.dataset.level || "warning"),
+                state: excerpt.className,
+                message: excerpt.querySelector(".excerpt").textContent.trim().slice(0, 200),
                 svg: Boolean(svg),
                 markedStaves: marked.map((s) => s.getAttribute("data-n")),
-                markBox: Boolean(marked[0] && marked[0].querySelector("rect.holdsync-gap-box")),
-                label: label ? label.textContent : "",
-                labelColour: label ? getComputedStyle(label).fill : "",
+                markBoxes: marked.filter((s) => s.querySelector("rect.holdsync-gap-box")).length,
+                labels: marked.map((s) => s.querySelector("text.holdsync-gap-label")?.textContent ?? ""),
+                labelColours: marked.map((s) => {
+                    const label = s.querySelector("text.holdsync-gap-label");
+                    return label ? getComputedStyle(label).fill : "";
+                }),
                 stavesInMeasure: measure ? measure.querySelectorAll("g.staff").length : 0,
                 fermatasInMeasure: measure ? measure.querySelectorAll("g.fermata").length : 0,
                 measuresDrawn: svg ? svg.querySelectorAll("g.measure").length : 0,
             };
-        }),
-    );
+        }), excerptSelector);
 }
+
+// Every excerpt drawn, its staves marked and labelled, with the other staves and a measure of context.
+function assertDrawn(excerpts, labelOf) {
+    for (const excerpt of excerpts) {
+        const name = `${excerpt.file} measure ${excerpt.measure}`;
+        assert.match(excerpt.state, /\bdrawn\b/, `${name}: ${excerpt.message}`);
+        assert.ok(excerpt.svg, `${name}: no drawing`);
+        assert.ok(Number(excerpt.measure) >= 1 && excerpt.file.startsWith("examples/"), name);
+        assert.deepEqual(excerpt.markedStaves, excerpt.staves, `${name}: the marked staves`);
+        assert.equal(excerpt.markBoxes, excerpt.staves.length, `${name}: a box over each marked staff`);
+        excerpt.levels.forEach((level, index) => {
+            const [label, colour] = labelOf[level];
+            assert.match(excerpt.labels[index], label, `${name}: the label`);
+            assert.equal(excerpt.labelColours[index], colour, `${name}: the label's colour`);
+        });
+        assert.ok(excerpt.stavesInMeasure >= 2, `${name}: all staves of the measure`);
+        assert.ok(excerpt.fermatasInMeasure >= 1, `${name}: the other staves' fermatas`);
+        assert.ok(excerpt.measuresDrawn >= 2, `${name}: a measure of context`);
+    }
+}
+
+const labels = {
+    warning: [/^no fermata: ./, "rgb(198, 40, 40)"],
+    intended: [/^intended: ./, "rgb(117, 117, 117)"],
+};
 
 before(async () => {
     assert.ok(tool && source && artifacts, "HOLDSYNC, HOLDSYNC_SOURCE_DIR and HOLDSYNC_ARTIFACTS must be set");
@@ -92,34 +121,44 @@ after(async () => {
     fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-test("the examples' report draws every finding with its staff marked, offline", async () => {
+test("the examples' report draws a measure for its findings with their staves marked, offline", async () => {
     const { file, status } = report("examples-report.html", ["examples/"]);
     assert.equal(status, 1, "the examples have findings");
     const { context, page, requests, errors, url } = await open(file);
+    // The measure with findings judged intended only is collapsed until opened.
+    assert.equal(await page.locator("details.intended-measures[open]").count(), 0);
     await drawAll(page);
-    const findings = await readFindings(page);
-    assert.equal(findings.length, findingsInJson(["examples/"]));
-    for (const finding of findings) {
-        const name = `${finding.file} measure ${finding.measure} staff ${finding.staff}`;
-        assert.match(finding.state, /\bdrawn\b/, `${name}: ${finding.message}`);
-        assert.ok(finding.svg, `${name}: no drawing`);
-        assert.ok(Number(finding.measure) >= 1 && finding.file.startsWith("examples/"), name);
-        assert.deepEqual(finding.markedStaves, [finding.staff], `${name}: the marked staff`);
-        assert.ok(finding.markBox, `${name}: no box over the staff`);
-        assert.match(finding.label, /^no fermata: ./, `${name}: the label`);
-        assert.equal(finding.labelColour, "rgb(198, 40, 40)", `${name}: the label's colour`);
-        assert.ok(finding.stavesInMeasure >= 2, `${name}: all staves of the measure`);
-        assert.ok(finding.fermatasInMeasure >= 1, `${name}: the other staves' fermatas`);
-        assert.ok(finding.measuresDrawn >= 2, `${name}: a measure of context`);
+    const excerpts = await readExcerpts(page);
+    assertDrawn(excerpts, labels);
+    const json = JSON.parse(spawnSync(tool, ["--format", "json", "examples/"], { cwd: source }).stdout.toString());
+    const cells = (list) => list.map((f) => `${f.measure}/${f.staff}`);
+    for (const listed of json.files) {
+        const shown = excerpts.filter((e) => e.file === listed.file);
+        const warnings = shown.flatMap((e) => e.staves.filter((_, i) => e.levels[i] !== "intended").map((s) => `${e.measure}/${s}`));
+        const intended = shown.flatMap((e) => e.staves.filter((_, i) => e.levels[i] === "intended").map((s) => `${e.measure}/${s}`));
+        assert.deepEqual(warnings.sort(), cells(listed.findings).sort(), listed.file);
+        assert.deepEqual(intended.sort(), cells(listed.intended).sort(), listed.file);
     }
     // A measure either side where there is one: the bass gap of the chorale at index 3 is
-    // drawn with indices 2 to 4, the last measure of the song with one before it only.
-    const byPlace = Object.fromEntries(findings.map((f) => [`${f.file}:${f.measure}`, f.measuresDrawn]));
+    // drawn with indices 2 to 4, its last measure with one before it only.
+    const byPlace = Object.fromEntries(excerpts.map((e) => [`${e.file}:${e.measure}`, e.measuresDrawn]));
     assert.equal(byPlace["examples/chorale-findings.musicxml:3"], 3);
     assert.equal(byPlace["examples/chorale-findings.musicxml:5"], 2);
     assert.deepEqual(errors, []);
     onlyTheReport(requests, url);
     await page.screenshot({ path: path.join(artifacts, "examples-report.png"), fullPage: true });
+    await context.close();
+});
+
+test("with --strict each finding of the plug-in is an excerpt of its own", async () => {
+    const { file } = report("examples-strict-report.html", ["--strict", "examples/"]);
+    const { context, page, errors } = await open(file);
+    await drawAll(page);
+    const excerpts = await readExcerpts(page);
+    assert.equal(excerpts.length, 4);
+    assertDrawn(excerpts, labels);
+    assert.ok(excerpts.every((e) => e.staves.length === 1));
+    assert.deepEqual(errors, []);
     await context.close();
 });
 
@@ -130,15 +169,15 @@ test("a report over many scores draws excerpts only as they come into view", asy
     for (let i = 0; i < 40; ++i) fs.writeFileSync(path.join(folder, `chorale-${String(i).padStart(2, "0")}.musicxml`), chorale);
     const { file } = report("many-scores-report.html", [folder]);
     const { context, page, requests, url } = await open(file);
-    await page.waitForSelector(".finding.drawn", { timeout: 30000 });
+    await page.waitForSelector(".measure-group.drawn", { timeout: 30000 });
     await page.waitForTimeout(500);
-    const total = await page.evaluate(() => document.querySelectorAll(".finding").length);
+    const total = await page.evaluate((selector) => document.querySelectorAll(selector).length, excerptSelector);
     assert.equal(total, 80);
     const first = await drawnCount(page);
     assert.ok(first >= 1 && first < 10, `${first} of ${total} drawn before scrolling`);
     await drawAll(page);
-    const findings = await readFindings(page);
-    assert.equal(findings.filter((f) => f.markedStaves.length === 1 && f.markedStaves[0] === f.staff).length, total);
+    const excerpts = await readExcerpts(page);
+    assert.equal(excerpts.filter((e) => e.markedStaves.length === 1 && e.markedStaves[0] === e.staves[0]).length, total);
     onlyTheReport(requests, url);
     await context.close();
 });
@@ -154,7 +193,7 @@ test("a run without findings says so plainly, and files that could not be checke
     let { context, page, requests, url } = await open(clean.file);
     assert.equal(await page.textContent(".all-clear"), "No fermata inconsistencies were found.");
     assert.equal(await page.textContent(".summary"), "no findings in 1 file");
-    assert.equal(await page.locator(".finding").count(), 0);
+    assert.equal(await page.locator(excerptSelector).count(), 0);
     onlyTheReport(requests, url);
     await context.close();
 

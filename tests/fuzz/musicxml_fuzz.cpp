@@ -2,22 +2,24 @@
 // score or an archive, must give a document or a one-line error, never a crash, a hang or
 // a leak; a document must then be scanned by the plug-in's command without misusing the
 // host or leaving a frame unfreed; a score read in pieces, as a large one is, must give
-// what it gives read whole; and the notes found in a plain score must take a fermata
-// without any reading outside the text.
+// what it gives read whole; the findings must be judged and placed on the model's clock;
+// and the notes found in a plain score must take a fermata without any reading outside the
+// text.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "cli/judge.h"
 #include "cli/plugin_run.h"
+#include "host/model/fermata_placement.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/musicxml.h"
 
 namespace {
 
 // What an import tells of a score, to hold a score read in pieces to the same as read whole.
-std::string Outcome(const MusicXmlImport& result, const HostDocument& document,
-                    const MusicXmlSourceMap& map) {
+std::string Outcome(const ScoreImport& result, const HostDocument& document, const ScoreModel& model) {
     // The parser may place and name a malformation a little differently when it parses the
     // text in place, as it does for a large score.
     if (result.error.starts_with("malformed XML")) return "malformed XML";
@@ -27,7 +29,7 @@ std::string Outcome(const MusicXmlImport& result, const HostDocument& document,
     for (int measure = 1; measure <= document.MeasureCount(); ++measure)
         for (int staff = 1; staff <= document.StaffCount(); ++staff)
             told += " " + std::to_string(result.positions.Of(measure, staff).line);
-    for (const SourceEntry& entry : map.entries) told += " " + std::to_string(entry.noteAt);
+    for (const ModelEntry& entry : model.entries) told += " " + std::to_string(entry.textAt);
     return told;
 }
 
@@ -36,7 +38,7 @@ std::string Outcome(const MusicXmlImport& result, const HostDocument& document,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static PluginRunner runner;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    MusicXmlOptions options;
+    ImportOptions options;
     // Small bounds keep each run short; the code paths are those of the default bounds.
     options.limits.maxScoreBytes = 1 << 20;
     options.limits.maxCells = 2000;
@@ -53,22 +55,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Pass pass :
          {Pass{"fuzz.musicxml", SIZE_MAX}, Pass{"fuzz.musicxml", 0}, Pass{"fuzz.mxl", SIZE_MAX}}) {
         HostDocument document;
-        MusicXmlSourceMap map;
-        options.sourceMap = &map;
+        ScoreModel model;
+        options.model = &model;
         options.releaseTreeAbove = pass.inPiecesAbove;
-        const MusicXmlImport result = ImportMusicXmlBytes(bytes, pass.name, document, options);
+        const ScoreImport result = ImportMusicXmlBytes(bytes, pass.name, document, options);
         if (!result.ok && result.error.empty()) __builtin_trap();
         if (pass.inPiecesAbove == SIZE_MAX && whole.empty())
-            whole = Outcome(result, document, map);
-        else if (pass.inPiecesAbove == 0 && !hasZero && Outcome(result, document, map) != whole)
+            whole = Outcome(result, document, model);
+        else if (pass.inPiecesAbove == 0 && !hasZero && Outcome(result, document, model) != whole)
             __builtin_trap();
         if (!result.ok) continue;
         const CommandRun run = runner.Run(document, nullptr);
         if (!run.errors.empty()) __builtin_trap();
-        if (!map.offsetsHold || bytes.rfind("PK", 0) == 0) continue;
+        // The judgement of the findings and the placing of fermatas read the model on its clock.
+        const ScoreTime time(model);
+        FileOutcome outcome;
+        outcome.findings = run.findings;
+        JudgeFindings(time, ComparedIn(document), outcome);
+        const FermataPlacer placer(time);
+        for (const Finding& finding : run.findings)
+            placer.Place(static_cast<int16_t>(finding.measure), static_cast<int16_t>(finding.staff),
+                         ComparedIn(document).staves);
+        if (!model.offsetsHold || bytes.rfind("PK", 0) == 0) continue;
         std::vector<TextInsertion> insertions;
-        for (const SourceEntry& entry : map.entries)
-            if (std::optional<TextInsertion> insertion = FermataInsertion(bytes, entry.noteAt, 'U'))
+        for (const ModelEntry& entry : model.entries)
+            if (std::optional<TextInsertion> insertion = FermataInsertion(bytes, entry.textAt, 'U'))
                 insertions.push_back(*insertion);
         if (ApplyInsertions(bytes, insertions).size() < bytes.size()) __builtin_trap();
     }

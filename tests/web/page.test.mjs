@@ -14,6 +14,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launchChromium, openOffline } from "../browser/offline.mjs";
+import { judgedScores, largeScore } from "./scores.mjs";
 
 const native = process.env.HOLDSYNC;
 const source = process.env.HOLDSYNC_SOURCE_DIR;
@@ -50,26 +51,28 @@ async function drawAll(page) {
     }
 }
 
-// What the page shows of each finding: its attributes, its text, and what its measure's
-// drawing marks.
+// What the page shows of each finding and each finding judged intended: its attributes, its
+// text, and how its measure's drawing marks its staff.
 function readFindings(page) {
-    return page.evaluate(() => Array.from(document.querySelectorAll(".finding"), (finding) => {
-        const group = finding.closest(".measure-group");
+    return page.evaluate(() => Array.from(document.querySelectorAll(".finding, .intended-finding"), (finding) => {
+        const group = finding.closest("section.measure-group");
         const svg = group.querySelector(".excerpt svg");
-        const measures = svg ? svg.querySelectorAll("g.measure") : [];
-        const drawnMeasure = Array.from(measures).find((m) => m.querySelector("g.staff.holdsync-gap"));
-        const staff = drawnMeasure && Array.from(drawnMeasure.querySelectorAll("g.staff"))
-            .find((s) => s.getAttribute("data-n") === finding.dataset.staff);
+        const measures = svg ? Array.from(svg.querySelectorAll("g.measure")) : [];
+        const marked = measures.find((m) => m.querySelector("g.staff.holdsync-gap"));
+        const staff = marked && Array.from(marked.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === finding.dataset.staff);
         return {
             file: finding.dataset.file,
             rule: finding.dataset.rule,
+            level: finding.dataset.level,
             measure: Number(finding.dataset.measure),
             staff: Number(finding.dataset.staff),
-            text: finding.querySelector("h4").firstChild.textContent,
-            state: finding.className,
+            reason: finding.dataset.reason,
+            text: finding.firstChild.textContent,
+            state: group.className,
             message: group.querySelector(".excerpt").textContent.trim().slice(0, 200),
             marked: Boolean(staff && staff.classList.contains("holdsync-gap") && staff.querySelector("rect.holdsync-gap-box")),
             label: staff ? staff.querySelector("text.holdsync-gap-label").textContent : "",
+            collapsed: Boolean(finding.closest("details")),
             measuresDrawn: measures.length,
             fermatas: svg ? svg.querySelectorAll("g.fermata").length : 0,
         };
@@ -88,42 +91,65 @@ after(async () => {
     fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-test("scores chosen together are listed with every finding drawn and marked, a broken one with its error", async () => {
-    const broken = path.join(scratch, "broken.musicxml");
-    fs.writeFileSync(broken, "<score-partwise><part-list>");
-    const names = ["chorale-findings.musicxml", "duet.mxl", "song-with-piano.musicxml", "chorale-consistent.musicxml"];
+test("scores chosen together are listed with every finding drawn and marked as the report marks it, a broken one with its error", async () => {
+    const folder = path.join(scratch, "chosen");
+    fs.mkdirSync(folder);
+    const exampleNames = ["chorale-findings.musicxml", "duet.mxl", "song-with-piano.musicxml", "chorale-consistent.musicxml"];
+    for (const name of exampleNames) fs.copyFileSync(path.join(examples, name), path.join(folder, name));
+    for (const [name, text] of Object.entries(judgedScores())) fs.writeFileSync(path.join(folder, name), text);
+    const names = [...exampleNames, ...Object.keys(judgedScores())];
+    fs.writeFileSync(path.join(folder, "broken.musicxml"), "<score-partwise><part-list>");
     const { context, page, errors, onlyThePage } = await open();
-    await page.setInputFiles("#choose-files", [...names.map((name) => path.join(examples, name)), broken]);
+    await page.setInputFiles("#choose-files", [...names, "broken.musicxml"].map((name) => path.join(folder, name)));
     await allChecked(page, names.length + 1);
+    await page.$$eval("details", (all) => all.forEach((details) => { details.open = true; }));
     await drawAll(page);
 
-    // A finding names its rule, or the tool has only one, which its SARIF log names.
-    const sarif = JSON.parse(spawnSync(native, ["--format", "sarif", "--demo"]).stdout.toString());
-    const onlyRule = sarif.runs[0].tool.driver.rules.length === 1 ? sarif.runs[0].tool.driver.rules[0].id : "";
-    const expected = nativeJson(examples, names).files.flatMap((file) => file.findings.map((finding) =>
-        ({ file: file.file, rule: finding.rule || onlyRule, measure: finding.measure, staff: finding.staff })));
+    // Every finding and intended one of the tool's JSON, in the page's order: per score, the
+    // measures with findings, then those with intended ones only; in each, findings first.
+    const report = nativeJson(folder, names);
+    const expected = report.files.flatMap((file) => {
+        const all = [...file.findings, ...file.intended.map((f) => ({ ...f, level: "intended" }))];
+        const shown = [...new Set(file.findings.map((f) => f.measure))].sort((a, b) => a - b);
+        const quiet = [...new Set(file.intended.map((f) => f.measure))].filter((m) => !shown.includes(m)).sort((a, b) => a - b);
+        return [...shown, ...quiet].flatMap((measure) => all.filter((f) => f.measure === measure))
+            .map((f) => ({ file: file.file, rule: f.rule, level: f.level, measure: f.measure, staff: f.staff, reason: f.reason }));
+    });
     const findings = await readFindings(page);
-    assert.deepEqual(findings.map(({ file, rule, measure, staff }) => ({ file, rule, measure, staff })), expected);
-    const lines = spawnSync(native, ["--format", "text", ...names], { cwd: examples }).stdout.toString();
+    assert.deepEqual(findings.map(({ file, rule, level, measure, staff, reason }) => ({ file, rule, level, measure, staff, reason })), expected);
+    assert.deepEqual(new Set(findings.map((f) => f.level)), new Set(["warning", "note", "intended"]));
+    const lines = spawnSync(native, ["--format", "text", "--show-intended", ...names], { cwd: folder }).stdout.toString();
+    const labels = { warning: /^(no fermata|out of time): ./, note: /^note: ./, intended: /^intended: ./ };
     for (const finding of findings) {
         const name = `${finding.file} measure ${finding.measure} staff ${finding.staff}`;
         assert.ok(lines.includes(`: ${finding.text}\n`), `${name}: "${finding.text}" is not the tool's text`);
         assert.match(finding.state, /\bdrawn\b/, `${name}: ${finding.message}`);
         assert.ok(finding.marked, `${name}: its staff is not marked`);
-        assert.match(finding.label, /^no fermata: ./, `${name}: the label`);
+        assert.match(finding.label, labels[finding.level], `${name}: the label`);
         assert.ok(finding.fermatas >= 1 && finding.measuresDrawn >= 2, `${name}: the measure and its context`);
+        assert.equal(finding.collapsed, finding.level === "intended", `${name}: collapsed when judged intended`);
     }
     const failed = await page.locator("section.file.failed").all();
     assert.equal(failed.length, 1);
     assert.equal(await failed[0].locator("h2").textContent(), "broken.musicxml");
     const errorLines = await failed[0].locator("ul.errors li").allTextContents();
     assert.equal(errorLines.length, 1);
-    assert.equal(errorLines[0], `error: ${nativeJson(scratch, ["broken.musicxml"]).files[0].errors[0]}`);
-    assert.equal(await page.locator("section.file.checked").count(), 1);
-    assert.match(await page.textContent("#summary"), /^4 findings in 3 of 5 scores; 1 could not be checked\.$/);
-    assert.match(await page.textContent("#rules"), /missing-fermata: No fermata where other staves have one/);
+    assert.equal(errorLines[0], `error: ${nativeJson(folder, ["broken.musicxml"]).files[0].errors[0]}`);
+    assert.equal(await page.textContent("#summary"),
+        `${report.summary.findings} findings in ${report.summary.files_with_findings} of ${names.length + 1} scores; 1 could not be checked.`);
+    // Every rule and judgement, with what --explain says of it.
+    const explained = await page.$$eval("#rules section.rule", (all) => all.map((rule) => [rule.dataset.rule, rule.textContent]));
+    const known = spawnSync(native, ["--explain", "?"]).stderr.toString();
+    assert.ok(explained.length >= 3, explained.map(([id]) => id).join(" "));
+    for (const [id, text] of explained) {
+        assert.ok(known.includes(id), `${id} is not one of the tool's: ${known}`);
+        const said = text.replace(/\s+/g, " ");
+        for (const paragraph of spawnSync(native, ["--explain", id]).stdout.toString().split("\n\n"))
+            assert.ok(said.includes(paragraph.replace(/\s+/g, " ").trim()), `${id}: "${paragraph}" is not shown`);
+    }
     assert.deepEqual(errors, []);
     onlyThePage();
+    await page.$$eval("details", (all) => all.forEach((details) => { details.open = false; }));
     await page.screenshot({ path: path.join(artifacts, "web-page.png"), fullPage: true });
     await context.close();
 });
@@ -169,7 +195,7 @@ test("a folder is searched as the tool searches it, and a score dropped on the p
     await page.setInputFiles("#choose-folder", folder);
     await allChecked(page, expected.length);
     assert.deepEqual(await page.$$eval("section.file h2", (headings) => headings.map((h) => h.textContent)), expected);
-    const dropped = fs.readFileSync(path.join(examples, "song-with-piano.musicxml"), "utf8");
+    const dropped = fs.readFileSync(path.join(examples, "chorale-findings.musicxml"), "utf8");
     await page.evaluate((text) => {
         const transfer = new DataTransfer();
         transfer.items.add(new File([text], "dropped.musicxml"));
@@ -177,22 +203,15 @@ test("a folder is searched as the tool searches it, and a score dropped on the p
     }, dropped);
     await allChecked(page, expected.length + 1);
     assert.equal(await page.textContent("section.file:last-child h2"), "dropped.musicxml");
-    assert.equal(await page.locator("section.file:last-child .finding").count(), 1);
+    assert.equal(await page.locator("section.file:last-child .finding").count(),
+        nativeJson(examples, ["chorale-findings.musicxml"]).summary.findings);
     onlyThePage();
     await context.close();
 });
 
 test("the page answers at once while a large score is checked", async (t) => {
     const large = path.join(scratch, "large.musicxml");
-    const measures = [];
-    for (let m = 1; m <= 1500; ++m) measures.push(`<measure number="${m}">${m === 1 ? "<attributes><divisions>1</divisions></attributes>" : ""}` +
-        `${"<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type></note>".repeat(3)}` +
-        `<note><pitch><step>D</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type>${m % 50 === 0 ? "__HOLD__" : ""}</note></measure>`);
-    const part = (id, hold) => `<part id="${id}">${measures.join("\n").replaceAll("__HOLD__", hold)}</part>\n`;
-    const parts = ["P1", "P2", "P3", "P4", "P5", "P6"];
-    fs.writeFileSync(large, `<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise><part-list>` +
-        parts.map((id) => `<score-part id="${id}"><part-name>${id}</part-name></score-part>`).join("") + "</part-list>\n" +
-        parts.map((id, i) => part(id, i === 0 ? "<notations><fermata/></notations>" : "")).join("") + "</score-partwise>\n");
+    fs.writeFileSync(large, largeScore(6, 1500, 50));
     const { context, page, onlyThePage } = await open();
     await page.evaluate(() => {
         window.longestPause = 0;
@@ -212,35 +231,5 @@ test("the page answers at once while a large score is checked", async (t) => {
     assert.ok(longestPause < 500, `the page did not answer for ${Math.round(longestPause)} ms`);
     assert.equal(await page.locator(".finding").count(), nativeJson(scratch, ["large.musicxml"]).summary.findings);
     onlyThePage();
-    await context.close();
-});
-
-test("fields the tool's JSON gains show: each finding's rule and level, and the intended ones collapsed with their reasons", async () => {
-    const { context, page } = await open();
-    const shown = await page.evaluate(() => {
-        const finding = (measure, staff, more) => ({ measure, measure_number: String(measure), staff, staff_name: `Staff ${staff}`, line: 10, ...more });
-        const file = {
-            file: "song.musicxml", errors: [], warnings: [],
-            findings: [finding(2, 1, { rule: "misaligned-fermata", level: "note" })],
-            intended: [finding(2, 2, { rule: "missing-fermata", reason: "same-player" })],
-        };
-        const reply = { status: 1, texts: { findings: ["the finding's text"], intended: ["the intended one's text"], remaining: [] } };
-        const section = document.createElement("section");
-        HoldsyncPageOutcome.show(section, { path: "song.musicxml", reply }, file, reply, { download() {}, draw() {}, defaultRule: "" });
-        const found = section.querySelector(".finding");
-        const intended = section.querySelector("details.intended");
-        return {
-            rule: found.dataset.rule, level: found.dataset.level, text: found.querySelector("h4").textContent,
-            open: intended.open, summary: intended.querySelector("summary").textContent,
-            intendedRule: intended.querySelector("article").dataset.rule,
-            reason: intended.querySelector(".reason").textContent,
-            findingsInIntended: intended.querySelectorAll(".finding").length,
-        };
-    });
-    assert.deepEqual(shown, {
-        rule: "misaligned-fermata", level: "note", text: "the finding's text (line 10)",
-        open: false, summary: "1 finding judged intended, not shown above",
-        intendedRule: "missing-fermata", reason: "same-player", findingsInIntended: 0,
-    });
     await context.close();
 });

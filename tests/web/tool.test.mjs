@@ -1,9 +1,10 @@
 // The tool compiled to WebAssembly, under node: on every example, every MusicXML fuzz seed and
-// a few generated scores (a large one read in pieces, one stored as UTF-16, deep markup), the
-// module prints what the native tool prints, byte for byte (JSON with --fix, and text), ends
-// with its status and writes the same corrected copies; the page's own path through the
-// module (check_worker.js) gives the tool's text for every finding and the same copies; the
-// page's archive of all copies holds each copy whole.
+// a few generated scores (one of each kind of judged finding, a large one read in pieces, one
+// stored as UTF-16, deep markup), the module prints what the native tool prints, byte for byte
+// (JSON with --fix and with --strict, and text with the intended findings), ends with its
+// status and writes the same corrected copies; the page's own path through the module
+// (check_worker.js) gives the tool's text for every finding and the same copies; the page's
+// archive of all copies holds each copy whole.
 // Usage: node --test tool.test.mjs   with HOLDSYNC (the native tool), HOLDSYNC_SOURCE_DIR and
 // HOLDSYNC_WEB_BUILD_DIR (the web preset's build tree) set.
 import { test, before, after } from "node:test";
@@ -13,6 +14,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { judgedScores, largeScore } from "./scores.mjs";
 
 const native = process.env.HOLDSYNC;
 const source = process.env.HOLDSYNC_SOURCE_DIR;
@@ -21,39 +23,17 @@ const require = createRequire(import.meta.url);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "holdsync-web-"));
 let tool, page;
 
-// A part-wise score of `parts` parts and `measures` measures of quarter notes, a fermata on
-// the last note of every fourth measure, which the last part forgets every eighth.
-function score(parts, measures) {
-    const lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<score-partwise version="4.0">', "<part-list>"];
-    for (let p = 1; p <= parts; ++p) lines.push(`<score-part id="P${p}"><part-name>Voice ${p}</part-name></score-part>`);
-    lines.push("</part-list>");
-    for (let p = 1; p <= parts; ++p) {
-        lines.push(`<part id="P${p}">`);
-        for (let m = 1; m <= measures; ++m) {
-            let notes = m === 1 ? "<attributes><divisions>1</divisions></attributes>" : "";
-            for (let n = 1; n <= 4; ++n) {
-                const hold = m % 4 === 0 && n === 4 && !(p === parts && m % 8 === 0);
-                notes += `<note><pitch><step>${"CDEFGAB"[(m + n + p) % 7]}</step><octave>4</octave></pitch>` +
-                    `<duration>1</duration><voice>1</voice><type>quarter</type>${hold ? "<notations><fermata/></notations>" : ""}</note>`;
-            }
-            lines.push(`<measure number="${m}">${notes}</measure>`);
-        }
-        lines.push("</part>");
-    }
-    lines.push("</score-partwise>");
-    return lines.join("\n") + "\n";
-}
-
 // Every case: a folder of the project's scores, or a generated one.
 function cases() {
     const generated = path.join(scratch, "generated");
     fs.mkdirSync(generated, { recursive: true });
+    for (const [name, text] of Object.entries(judgedScores())) fs.writeFileSync(path.join(generated, name), text);
     // Larger than the text a score is parsed whole under: read a part at a time.
-    fs.writeFileSync(path.join(generated, "large.musicxml"), score(4, 2200));
+    fs.writeFileSync(path.join(generated, "large.musicxml"), largeScore(4, 2600, 4));
     fs.writeFileSync(path.join(generated, "utf16.musicxml"),
-        Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(score(2, 8).replace("UTF-8", "UTF-16"), "utf16le")]));
+        Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(largeScore(2, 8, 4).replace("UTF-8", "UTF-16"), "utf16le")]));
     const depth = 20000;
-    fs.writeFileSync(path.join(generated, "deep.xml"), score(2, 4).replace("<measure number=\"1\">",
+    fs.writeFileSync(path.join(generated, "deep.xml"), largeScore(2, 4, 2).replace("<measure number=\"1\">",
         `<measure number="1">${"<direction>".repeat(depth)}${"</direction>".repeat(depth)}`));
     const folders = [path.join(source, "examples"), path.join(source, "tests/fuzz/corpus/musicxml"), generated];
     return folders.flatMap((folder) => fs.readdirSync(folder).filter((name) => !name.includes(".fixed."))
@@ -99,7 +79,7 @@ after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 test("the module prints and writes what the native tool does, byte for byte, on every score", () => {
     const all = cases();
-    assert.ok(all.length >= 17, `${all.length} scores`);
+    assert.ok(all.length >= 20, `${all.length} scores`);
     let copies = 0;
     all.forEach(({ folder, name }, index) => {
         const bytes = fs.readFileSync(path.join(folder, name));
@@ -107,7 +87,8 @@ test("the module prints and writes what the native tool does, byte for byte, on 
         fs.mkdirSync(here, { recursive: true });
         fs.writeFileSync(path.join(here, name), bytes);
         const inModule = `/cases/${index}`;
-        for (const args of [["--format", "json", "--fix", "--output-dir", "copies"], ["--format", "text"]]) {
+        for (const args of [["--format", "json", "--fix", "--output-dir", "copies"], ["--format", "json", "--strict"],
+                            ["--format", "text", "--show-intended"]]) {
             const expected = runNative(here, name, args);
             const got = runModule(inModule, name, bytes, args);
             const what = `${name} with ${args.join(" ")}`;
@@ -128,34 +109,40 @@ test("the module prints and writes what the native tool does, byte for byte, on 
 });
 
 test("the page's check gives the tool's text for every finding and its corrected copy", () => {
-    for (const name of ["chorale-findings.musicxml", "duet.mxl", "song-with-piano.musicxml", "chorale-consistent.musicxml"]) {
-        const folder = path.join(source, "examples");
+    const judged = path.join(scratch, "judged");
+    fs.mkdirSync(judged, { recursive: true });
+    for (const [name, text] of Object.entries(judgedScores())) fs.writeFileSync(path.join(judged, name), text);
+    const scores = [...["chorale-findings.musicxml", "duet.mxl", "song-with-piano.musicxml", "chorale-consistent.musicxml"]
+        .map((name) => ({ folder: path.join(source, "examples"), name })), ...fs.readdirSync(judged).map((name) => ({ folder: judged, name }))];
+    let intended = 0;
+    for (const { folder, name } of scores) {
         const bytes = fs.readFileSync(path.join(folder, name));
         const result = page.check(tool, name, bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
         const file = JSON.parse(result.json).files[0];
-        const lines = runNative(folder, name, ["--format", "text"]).out.toString().split("\n");
-        assert.equal(result.texts.findings.length, file.findings.length, name);
-        file.findings.forEach((finding, index) => {
-            const at = finding.line ? `${name}:${finding.line}` : name;
-            assert.ok(lines.includes(`${at}: ${result.texts.findings[index]}`),
-                `${name}: "${result.texts.findings[index]}" is not a line of the tool's`);
-        });
+        const lines = runNative(folder, name, ["--format", "text", "--show-intended"]).out.toString().split("\n");
+        for (const kind of ["findings", "intended"]) {
+            assert.equal(result.texts[kind].length, file[kind].length, `${name}: ${kind}`);
+            file[kind].forEach((finding, index) => {
+                const at = finding.line ? `${name}:${finding.line}` : name;
+                assert.ok(lines.includes(`${at}: ${result.texts[kind][index]}`),
+                    `${name}: "${result.texts[kind][index]}" is not a line of the tool's`);
+            });
+        }
+        intended += file.intended.length;
         const here = path.join(scratch, "page", name);
         fs.mkdirSync(here, { recursive: true });
         fs.copyFileSync(path.join(folder, name), path.join(here, name));
         runNative(here, name, ["--fix"]);
         const expected = copiesIn(here);
         delete expected[name];
-        if (file.findings.length === 0) {
-            assert.equal(result.copy, undefined, `${name}: a copy without findings`);
-            assert.equal(result.score, undefined, `${name}: nothing to draw`);
-            continue;
-        }
-        assert.deepEqual([result.copy.name], Object.keys(expected), name);
-        assert.ok(Buffer.from(result.copy.bytes).equals(expected[result.copy.name]), `${name}: the copy`);
-        assert.match(result.score, /<score-partwise/, `${name}: the text to draw`);
+        // A copy where --fix writes one, the same bytes; the text to draw where there is something to draw.
+        assert.deepEqual(result.copy ? [result.copy.name] : [], Object.keys(expected), `${name}: the copies`);
+        if (result.copy) assert.ok(Buffer.from(result.copy.bytes).equals(expected[result.copy.name]), `${name}: the copy`);
+        if (file.findings.length + file.intended.length > 0) assert.match(result.score, /<score-partwise/, `${name}: the text to draw`);
+        else assert.equal(result.score, undefined, `${name}: nothing to draw`);
         assert.deepEqual(tool.FS.readdir("/jobs").filter((n) => !n.startsWith(".")), [], "the page's files are removed");
     }
+    assert.ok(intended >= 1, "no finding judged intended");
 });
 
 test("the page's archive holds every copy at its path", () => {

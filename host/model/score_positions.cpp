@@ -1,4 +1,4 @@
-#include "host/musicxml/score_positions.h"
+#include "host/model/score_positions.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,87 @@
+#include "cli/score_formats.h"
+
+#include "host/musicxml/fermata_markup.h"
+#include "host/musicxml/musicxml.h"
+#include "host/musicxml/mxl.h"
+#include "host/musicxml/mxl_rewrite.h"
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A compressed MusicXML file is an archive whose score is one of its entries.
+bool MusicXmlText(const std::string& bytes, const ImportLimits& limits, std::string& text, std::string& entry,
+                  std::string& error) {
+    entry.clear();
+    if (!LooksLikeZip(bytes)) {
+        text = bytes;
+        return true;
+    }
+    return ExtractMxlScore(bytes, limits, text, entry, error);
+}
+
+bool MusicXmlWithText(const std::string& bytes, const std::string& entry, const std::string& text,
+                      std::string& result, std::string& error) {
+    if (entry.empty()) {
+        result = text;
+        return true;
+    }
+    return ReplaceMxlEntry(bytes, entry, text, result, error);
+}
+
+bool MusicXmlFermata(const std::string& text, const ModelEntry& entry, char glyph,
+                     std::vector<TextInsertion>& insertions) {
+    std::optional<TextInsertion> insertion = FermataInsertion(text, entry.textAt, glyph);
+    if (!insertion) return false;
+    insertions.push_back(std::move(*insertion));
+    return true;
+}
+
+}  // namespace
+
+const std::vector<ScoreFormat>& ScoreFormats() {
+    static const std::vector<ScoreFormat> formats = {
+        {"MusicXML",
+         {".musicxml", ".xml", ".mxl"},
+         ImportMusicXmlFile,
+         ImportMusicXmlBytes,
+         MusicXmlText,
+         MusicXmlWithText,
+         MusicXmlFermata},
+    };
+    return formats;
+}
+
+const ScoreFormat& FormatOf(const std::string& path) {
+    const std::string lowered = Lower(path);
+    for (const ScoreFormat& format : ScoreFormats())
+        for (const std::string& extension : format.extensions)
+            if (EndsWith(lowered, extension)) return format;
+    return ScoreFormats().front();
+}
+
+bool HasScoreExtension(const std::string& path) {
+    const std::string lowered = Lower(path);
+    for (const ScoreFormat& format : ScoreFormats())
+        for (const std::string& extension : format.extensions)
+            if (EndsWith(lowered, extension)) return true;
+    return false;
+}
+
+std::string ScoreExtensions() {
+    std::vector<std::string> all;
+    for (const ScoreFormat& format : ScoreFormats())
+        all.insert(all.end(), format.extensions.begin(), format.extensions.end());
+    std::string list;
+    for (size_t index = 0; index < all.size(); ++index)
+        list += (index == 0 ? "" : index + 1 == all.size() ? " or " : ", ") + all[index];
+    return list;
+}
