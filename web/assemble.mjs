@@ -29,12 +29,16 @@ async function askTheTool() {
     const facts = JSON.parse(printed(tool, 0));
     if (run(tool, ["--version"]) !== 0) throw new Error("the tool module does not run");
     const version = printed(tool, 0).trim();
+    // What the tool says of a folder without scores.
+    tool.FS.mkdir("/empty");
+    run(tool, ["--format", "json", "/empty"]);
+    const noScores = JSON.parse(printed(tool, 0)).files[0].errors[0];
     // Each rule's and judgement's page, as `holdsync --explain ID` prints it.
     for (const rule of facts.rules) {
         if (run(tool, ["--explain", rule.id]) !== 0) throw new Error(`holdsync --explain ${rule.id}: ${printed(tool, 1)}`);
         rule.explanation = printed(tool, 0).trim();
     }
-    return { ...facts, version };
+    return { ...facts, version, no_scores: noScores };
 }
 
 const mib = (bytes) => `${Math.round(bytes / 1048576)} MiB`;

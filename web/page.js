@@ -41,11 +41,12 @@
         return dot > path.lastIndexOf("/") ? path.slice(dot).toLowerCase() : "";
     };
     // A folder's scores, as the tool finds them: by extension, never in an unpacked archive's
-    // META-INF folder, in name order.
-    function folderScores(files) {
-        return files
+    // META-INF folder, in name order; none gives the folder the tool's error.
+    function folderScores(name, files) {
+        const found = files
             .filter(({ path }) => facts.extensions.includes(extensionOf(path)) && !path.split("/").slice(1).includes("META-INF"))
             .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+        return found.length > 0 ? found : [{ file: null, path: name, error: facts.no_scores }];
     }
 
     function add(files) {
@@ -66,7 +67,8 @@
         event.target.value = "";
     });
     document.getElementById("choose-folder").addEventListener("change", (event) => {
-        add(folderScores(Array.from(event.target.files, (file) => ({ file, path: file.webkitRelativePath || file.name }))));
+        const files = Array.from(event.target.files, (file) => ({ file, path: file.webkitRelativePath || file.name }));
+        add(folderScores(files.length > 0 ? files[0].path.split("/")[0] : "the folder chosen", files));
         event.target.value = "";
     });
 
@@ -98,7 +100,7 @@
         for (const { entry, file } of dropped) {
             if (entry && entry.isDirectory) {
                 try {
-                    add(folderScores(await filesUnder(entry)));
+                    add(folderScores(entry.name, await filesUnder(entry)));
                 } catch (error) {
                     add([{ file: null, path: entry.name, error: `cannot read the folder: ${error.message}` }]);
                 }

@@ -181,7 +181,7 @@ test("the corrected copies download byte for byte as holdsync --fix writes them,
     await context.close();
 });
 
-test("a folder is searched as the tool searches it, and a score dropped on the page is checked", async () => {
+test("a folder is searched as the tool searches it, one without scores gets its error, and a score dropped on the page is checked", async () => {
     const folder = path.join(scratch, "set");
     fs.mkdirSync(path.join(folder, "inner/META-INF"), { recursive: true });
     fs.copyFileSync(path.join(examples, "duet.mxl"), path.join(folder, "duet.mxl"));
@@ -205,6 +205,13 @@ test("a folder is searched as the tool searches it, and a score dropped on the p
     assert.equal(await page.textContent("section.file:last-child h2"), "dropped.musicxml");
     assert.equal(await page.locator("section.file:last-child .finding").count(),
         nativeJson(examples, ["chorale-findings.musicxml"]).summary.findings);
+    // A folder without scores gets the tool's error.
+    fs.mkdirSync(path.join(scratch, "empty"));
+    fs.writeFileSync(path.join(scratch, "empty/notes.txt"), "not a score");
+    await page.setInputFiles("#choose-folder", path.join(scratch, "empty"));
+    await allChecked(page, expected.length + 2);
+    assert.equal(await page.textContent("section.file:last-child h2"), "empty");
+    assert.equal(await page.textContent("section.file:last-child ul.errors li"), `error: ${nativeJson(scratch, ["empty"]).files[0].errors[0]}`);
     onlyThePage();
     await context.close();
 });
