@@ -1,5 +1,7 @@
 #include "cli/check.h"
 
+#include "host/allocation_failures.h"
+
 bool CheckImported(const MusicXmlImport& imported, HostDocument& document, const DocumentCheck& check,
                    FileOutcome& outcome) {
     outcome.warnings = imported.warnings;
@@ -8,8 +10,25 @@ bool CheckImported(const MusicXmlImport& imported, HostDocument& document, const
         outcome.errors.push_back(imported.error);
         return false;
     }
-    check(document, outcome);
-    for (Finding& finding : outcome.findings)
-        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
+    std::string error;
+    const bool checked = WithinMemory("check the score", error, [&] {
+        check(document, outcome);
+        for (Finding& finding : outcome.findings)
+            finding.line = imported.positions.Of(finding.measure, finding.staff).line;
+        return true;
+    });
+    if (!checked) {
+        // Nothing of a check cut short counts.
+        outcome.boxes.clear();
+        outcome.findings.clear();
+        outcome.errors.assign(1, error);
+    }
     return true;
+}
+
+FileOutcome OutOfMemoryOutcome(const std::string& file, const char* doing) {
+    FileOutcome outcome;
+    outcome.file = file;
+    outcome.errors.push_back(NotEnoughMemoryTo(doing));
+    return outcome;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/allocation_failures.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/fermata_placement.h"
 #include "host/musicxml/mxl.h"
@@ -69,8 +70,9 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
     if (close(fd) != 0 && failure == 0) failure = errno;
     if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
     if (failure != 0) {
-        error = strerror(failure);
+        // Gone before anything else may fail.
         unlink(temporary.c_str());
+        error = strerror(failure);
         return false;
     }
     return true;
@@ -198,19 +200,32 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
 
     FixOutcome& fix = outcome.fix.emplace();
     std::map<std::pair<int, int>, std::string> unplaced;
-    std::string corrected, reason;
     const std::string copy = CorrectedCopyPath(input, _outputDir);
-    bool written = Correct(bytes, map, document, outcome.findings, corrected, unplaced, fix.error) &&
-                   MayWrite(input, copy, fix.error);
-    if (written && !WriteWhole(copy, corrected, reason)) {
+    const bool written = WithinMemory("write the corrected copy", fix.error, [&] {
+        std::string corrected, reason;
+        if (!Correct(bytes, map, document, outcome.findings, corrected, unplaced, fix.error) ||
+            !MayWrite(input, copy, fix.error))
+            return false;
+        if (WriteWhole(copy, corrected, reason)) return true;
         fix.error = "cannot write the corrected copy " + copy + ": " + reason;
-        written = false;
-    }
+        return false;
+    });
     if (!written) {
         for (const Finding& finding : outcome.findings)
             fix.remaining.push_back({finding, "no corrected copy was written"});
         return;
     }
     fix.copy = copy;
-    Recheck(outcome.findings, unplaced, fix);
+    // The score's own text and document make way for the copy's.
+    std::string().swap(bytes);
+    document = HostDocument();
+    if (!WithinMemory("check the corrected copy", fix.error, [&] {
+            Recheck(outcome.findings, unplaced, fix);
+            return true;
+        })) {
+        fix.fixed.clear();
+        fix.remaining.clear();
+        for (const Finding& finding : outcome.findings)
+            fix.remaining.push_back({finding, "the copy could not be checked"});
+    }
 }

@@ -9,8 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <set>
+
+#include "cli/check.h"
+#include "host/allocation_failures.h"
 
 namespace {
 
@@ -40,16 +44,40 @@ bool ReadAll(int fd, void* data, size_t size) {
 // its pipe while the tool takes in and reports the outcome before it.
 constexpr size_t FilesInFlight = 2;
 
+// The exit status of a worker that ran out of memory where it could not say so otherwise.
+constexpr int OutOfMemoryStatus = 86;
+
+// Sends one outcome; false when the tool is gone.
+bool Send(int results, const FileOutcome& outcome) {
+    const std::vector<uint8_t> bytes = nlohmann::json::to_cbor(nlohmann::json(outcome));
+    const auto size = static_cast<uint32_t>(bytes.size());
+    return WriteAll(results, &size, sizeof size) && WriteAll(results, bytes.data(), size);
+}
+
 // A worker's life: read the index of a file, check it, send back its outcome; until the
 // tool closes the task pipe. Indices are read one at a time, so the worker is always on the
 // oldest file it was sent. Outcomes travel as CBOR, which carries names that are not
-// UTF-8 byte for byte.
+// UTF-8 byte for byte. Memory that runs out on a file gives that file its error; where even
+// that cannot be sent, or memory runs out where nothing can be caught, the worker ends with
+// a status that says so.
 [[noreturn]] void Serve(int tasks, int results, const std::vector<Input>& inputs, const CheckInput& check) {
+    static const std::terminate_handler previous = std::set_terminate([] {
+        if (TerminatingForLackOfMemory()) _exit(OutOfMemoryStatus);
+        previous();
+    });
     uint32_t index = 0;
     while (ReadAll(tasks, &index, sizeof index) && index < inputs.size()) {
-        const std::vector<uint8_t> bytes = nlohmann::json::to_cbor(nlohmann::json(check(inputs[index])));
-        const auto size = static_cast<uint32_t>(bytes.size());
-        if (!WriteAll(results, &size, sizeof size) || !WriteAll(results, bytes.data(), size)) break;
+        bool sent = false;
+        try {
+            sent = Send(results, check(inputs[index]));
+        } catch (const std::bad_alloc&) {
+            try {
+                sent = Send(results, OutOfMemoryOutcome(inputs[index].path, "check the file"));
+            } catch (const std::bad_alloc&) {
+                _exit(OutOfMemoryStatus);
+            }
+        }
+        if (!sent) break;
     }
     // Straight out: the tool's buffered output and exit handlers belong to the tool.
     _exit(0);
@@ -67,16 +95,23 @@ void Close(int& fd) {
     fd = -1;
 }
 
-// How a worker ended, for the error of the file it was checking.
+// How a worker ended: the error of the file it was checking.
 std::string Ending(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return "its process was lost";
-    if (WIFSIGNALED(status))
-        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
-               ")";
-    if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
-    return "it ended";
+    pid_t ended;
+    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == OutOfMemoryStatus)
+        return NotEnoughMemoryTo("check the file: its worker process ran out");
+    std::string how = "it ended";
+    if (ended != pid)
+        how = "its process was lost";
+    else if (WIFSIGNALED(status))
+        how =
+            "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    else if (WIFEXITED(status))
+        how = "it exited with status " + std::to_string(WEXITSTATUS(status));
+    return "the worker process checking the file stopped: " + how;
 }
 
 class Pool {
@@ -139,7 +174,7 @@ private:
 FileOutcome Died(const Input& input, const std::string& ending) {
     FileOutcome outcome;
     outcome.file = input.path;
-    outcome.errors.push_back("the worker process checking the file stopped: " + ending);
+    outcome.errors.push_back(ending);
     return outcome;
 }
 
@@ -158,15 +193,21 @@ private:
 };
 
 // Reads one outcome from the worker; none when the worker ended or sent a message cut short.
-std::optional<FileOutcome> Receive(const Worker& worker) {
+// An outcome too large for the tool's memory is that error (and the worker's pipe is no
+// longer in step: `inStep` is cleared).
+std::optional<FileOutcome> Receive(const Worker& worker, const Input& input, bool& inStep) {
+    inStep = true;
     uint32_t size = 0;
     if (!ReadAll(worker.results, &size, sizeof size)) return std::nullopt;
-    std::vector<uint8_t> bytes(size);
-    if (!ReadAll(worker.results, bytes.data(), size)) return std::nullopt;
     try {
+        std::vector<uint8_t> bytes(size);
+        if (!ReadAll(worker.results, bytes.data(), size)) return std::nullopt;
         return nlohmann::json::from_cbor(bytes).get<FileOutcome>();
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;  // a message cut short: the worker is no longer to be trusted
+    } catch (const std::bad_alloc&) {
+        inStep = false;
+        return OutOfMemoryOutcome(input.path, "take in the file's outcome from its worker process");
     }
 }
 
@@ -242,8 +283,14 @@ void CheckInWorkers(const std::vector<Input>& inputs, int jobs, const CheckInput
             Worker& worker = *busy[i];
             const size_t file = worker.files.front();
             worker.files.pop_front();
-            if (std::optional<FileOutcome> outcome = Receive(worker)) {
+            bool inStep = true;
+            if (std::optional<FileOutcome> outcome = Receive(worker, inputs[file], inStep)) {
                 finish(file, std::move(*outcome));
+                if (inStep) continue;
+                // The rest of the message stands in the pipe: the worker is replaced.
+                returned.insert(worker.files.begin(), worker.files.end());
+                worker.files.clear();
+                pool.Stop(worker);
                 continue;
             }
             // The worker died on its oldest file; the ones behind it were never begun.
