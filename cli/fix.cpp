@@ -1,14 +1,9 @@
 #include "cli/fix.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/copy_place.h"
 #include "host/allocation_failures.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/fermata_placement.h"
@@ -41,51 +36,10 @@ std::set<int16_t> StavesCompared(const HostDocument& document) {
 
 std::pair<int, int> CellOf(const Finding& finding) { return {finding.measure, finding.staff}; }
 
-// Writes the bytes under a temporary name beside the path, then renames it into place, so
-// that a failed write (a full disk, a folder that refuses) leaves no partial file behind.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
-    static std::atomic<unsigned> serial{0};
-    const fs::path target(path);
-    std::error_code made;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), made);
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                                std::to_string(serial++) + ".tmp");
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    for (size_t written = 0; written < bytes.size() && failure == 0;) {
-        const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
-        if (got > 0)
-            written += static_cast<size_t>(got);
-        else if (got == 0)
-            failure = ENOSPC;
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    // A full disk may show only when the file is closed.
-    if (close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        // Gone before anything else may fail.
-        unlink(temporary.c_str());
-        error = strerror(failure);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string CorrectedCopyPath(const Input& input, const std::string& outputDir) {
-    const fs::path source(input.path);
-    const std::string name = source.stem().string() + ".fixed" + source.extension().string();
-    if (outputDir.empty()) return (source.parent_path() / name).string();
-    const fs::path relative(input.relative.empty() ? source.filename().string() : input.relative);
-    return (fs::path(outputDir) / relative.parent_path() / name).string();
+    return CopyPlaceOf(input, outputDir).Path();
 }
 
 ScoreFixer::ScoreFixer(const std::string& outputDir, const MusicXmlOptions& import,
@@ -206,7 +160,7 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
         if (!Correct(bytes, map, document, outcome.findings, corrected, unplaced, fix.error) ||
             !MayWrite(input, copy, fix.error))
             return false;
-        if (WriteWhole(copy, corrected, reason)) return true;
+        if (WriteCopy(CopyPlaceOf(input, _outputDir), corrected, reason)) return true;
         fix.error = "cannot write the corrected copy " + copy + ": " + reason;
         return false;
     });
