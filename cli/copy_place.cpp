@@ -144,3 +144,14 @@ bool WriteCopy(const CopyPlace& place, const std::string& bytes, std::string& er
     }
     return true;
 }
+
+void RemoveTemporary(const CopyPlace& place, int writer) {
+    std::string error;
+    const Descriptor folder = OpenFolder(place, false, error);
+    if (!folder) return;
+    // Only a file the writer made: a link of that name is no temporary file of the tool's.
+    const std::string temporary = TemporaryName(place.name, writer);
+    struct stat info;
+    if (fstatat(folder.Get(), temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        unlinkat(folder.Get(), temporary.c_str(), 0);
+}

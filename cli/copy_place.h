@@ -31,3 +31,6 @@ std::string TemporaryName(const std::string& name, int writer);
 // the root are made as needed. False with the reason when the copy cannot be written there,
 // a symbolic link in the way included.
 bool WriteCopy(const CopyPlace& place, const std::string& bytes, std::string& error);
+
+// Removes the temporary file the process `writer` may have left of the copy when it died.
+void RemoveTemporary(const CopyPlace& place, int writer);

@@ -42,6 +42,10 @@ std::string CorrectedCopyPath(const Input& input, const std::string& outputDir) 
     return CopyPlaceOf(input, outputDir).Path();
 }
 
+void ScoreFixer::RemoveLeftovers(const Input& input, int writer) const {
+    RemoveTemporary(CopyPlaceOf(input, _outputDir), writer);
+}
+
 ScoreFixer::ScoreFixer(const std::string& outputDir, const MusicXmlOptions& import,
                        const std::vector<Input>& inputs, DocumentCheck check)
     : _outputDir(outputDir), _import(import), _check(std::move(check)) {

@@ -23,6 +23,8 @@ public:
 
     // Checks the input; when it has findings, writes its corrected copy and checks that.
     void Fix(const Input& input, FileOutcome& outcome) const;
+    // Removes what the process `writer`, which died fixing the input, left of its copy.
+    void RemoveLeftovers(const Input& input, int writer) const;
 
 private:
     bool Correct(const std::string& bytes, const MusicXmlSourceMap& map, const HostDocument& document,

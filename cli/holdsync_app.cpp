@@ -229,9 +229,15 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         };
         doing = "check the files";
         if (settings.jobs > 1 && inputs.size() > 1) {
-            CheckInWorkers(inputs, settings.jobs, check, add, [&](size_t done, const std::string& file) {
-                if (showProgress) ShowProgress(err, done, inputs.size(), file);
-            });
+            // A worker that died writing a copy leaves its temporary file: the tool knows its name.
+            CheckInWorkers(
+                inputs, settings.jobs, check, add,
+                [&](size_t done, const std::string& file) {
+                    if (showProgress) ShowProgress(err, done, inputs.size(), file);
+                },
+                [&](const Input& input, int worker) {
+                    if (fixer) fixer->RemoveLeftovers(input, worker);
+                });
         } else {
             for (size_t index = 0; index < inputs.size(); ++index) {
                 if (showProgress) ShowProgress(err, index, inputs.size(), inputs[index].path);

@@ -219,7 +219,8 @@ int DefaultJobs() {
 }
 
 void CheckInWorkers(const std::vector<Input>& inputs, int jobs, const CheckInput& check,
-                    const std::function<void(const FileOutcome&)>& deliver, const ShowProgressOf& progress) {
+                    const std::function<void(const FileOutcome&)>& deliver, const ShowProgressOf& progress,
+                    const UndoDeath& undo) {
     IgnoreBrokenPipes ignoreBrokenPipes;
     Pool pool(inputs, check);
     std::vector<std::optional<FileOutcome>> outcomes(inputs.size());
@@ -296,7 +297,10 @@ void CheckInWorkers(const std::vector<Input>& inputs, int jobs, const CheckInput
             // The worker died on its oldest file; the ones behind it were never begun.
             returned.insert(worker.files.begin(), worker.files.end());
             worker.files.clear();
-            finish(file, Died(inputs[file], pool.Stop(worker)));
+            const pid_t pid = worker.pid;
+            const std::string ending = pool.Stop(worker);
+            if (undo) undo(inputs[file], pid);
+            finish(file, Died(inputs[file], ending));
         }
     }
 }

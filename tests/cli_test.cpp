@@ -311,11 +311,18 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
     };
     std::vector<FileOutcome> delivered;
     size_t lastDone = 0;
+    std::map<std::string, int> undone;  // the files workers died on, with their process ids
     CheckInWorkers(
         inputs, 2, check, [&](const FileOutcome& outcome) { delivered.push_back(outcome); },
-        [&](size_t done, const std::string&) { lastDone = done; });
+        [&](size_t done, const std::string&) { lastDone = done; },
+        [&](const Input& input, int worker) { undone[input.path] = worker; });
     ASSERT_EQ(delivered.size(), inputs.size());
     EXPECT_EQ(lastDone, inputs.size());
+    ASSERT_EQ(undone.size(), 2u);
+    for (const auto& [file, worker] : undone) {
+        EXPECT_TRUE(file == "b" || file == "d") << file;
+        EXPECT_TRUE(worker > 0 && worker != getpid()) << file;
+    }
     const std::map<std::string, std::string> died = {
         {"b", "the worker process checking the file stopped: killed by signal 9 (Killed)"},
         {"d", "the worker process checking the file stopped: it exited with status 3"}};

@@ -1,9 +1,12 @@
 // holdsync --fix: where each missing fermata is written, that nothing else in the file
 // changes, archives, the copies checked again, the output, and copies that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -394,6 +397,41 @@ TEST_F(FixTest, CopiesAreNeverWrittenThroughASymbolicLink) {
                 << c.what << ": the run went on";
         }
     }
+}
+
+// A worker that dies while it writes a copy (here at the limit on the size of the files it may
+// write) leaves its temporary file behind: the tool, which knows the name, removes it. The
+// other scores' copies are written.
+TEST_F(FixTest, AWorkerThatDiesWhileWritingACopyLeavesNoTemporaryFile) {
+    const std::string marked =
+        Score({kDivisions1 + Note(4, "C5", kHold), kDivisions1 + Note(4, "C4", "{N}")});
+    Write("in/a.musicxml", Unmarked(marked));
+    // A long comment makes the copy larger than the limit.
+    const std::string large =
+        Write("in/b.musicxml", Unmarked(marked) + "<!--" + std::string(256 << 10, '-') + "-->\n");
+    Write("in/c.musicxml", Unmarked(marked));
+    const fs::path out = scratch / "out";
+    const std::string command = std::string(HOLDSYNC_CLI_PATH) + " --fix -j 2 --output-dir " + out.string() +
+                                " " + (scratch / "in").string() + " >" + (scratch / "report").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    const std::string report = ReadFile(scratch / "report");
+    EXPECT_NE(report.find(large + ": error: the worker process checking the file stopped: killed by signal " +
+                          std::to_string(SIGXFSZ)),
+              std::string::npos)
+        << report;
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(out)) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.fixed.musicxml", "c.fixed.musicxml"}));
 }
 
 TEST_F(FixTest, CopiesNeverTakeThePlaceOfAnInputOrOfEachOther) {
