@@ -13,6 +13,7 @@
 #include "finaleframework/markings/fcexpression.h"
 #include "finaleframework/score/fcmeasurenumber.h"
 #include "finaleframework/score/fcstaff.h"
+#include "finalepdk/callbudget.h"
 
 const char* const constMaestro = "Maestro";
 const char* const constMaestroWide = "Maestro Wide";
@@ -142,6 +143,8 @@ int Holdsync(HWND window, FCMusicRegion* region) {
     // Cells refused for a region that does hold some: the document was not checked, and an
     // all-clear would tell the user otherwise.
     if (cells.GetCount() == 0 && region->CalcCellCountInDocument() > 0) return -1;
+    const HostCallBudget budget(HOLDSYNC_HOST_CALLS_PER_CELL * static_cast<uint64_t>(cells.GetCount()) +
+                                HOLDSYNC_HOST_CALLS_PER_COMMAND);
     try {
         handler._mode = 0;
         cells.ForEach(&handler);

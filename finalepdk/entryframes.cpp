@@ -64,10 +64,11 @@ namespace {
 HostFunction<FX_FreeTGF_fn> gFreeTGF{"FX_FreeTGF"};
 }  // namespace
 
-bool HostCanFreeFrames() { return gFreeTGF.Get() != nullptr; }
+bool HostCanFreeFrames() { return gFreeTGF.Find() != nullptr; }
 
 extern "C" void FXAPI FX_FreeTGF(EXTGF2005a* frame, uint32_t version) {
-    if (FX_FreeTGF_fn* host = gFreeTGF.Get()) host(frame, version);
+    // A frame goes back whatever the command's budget: the host would lose it otherwise.
+    if (FX_FreeTGF_fn* host = gFreeTGF.Find()) host(frame, version);
 }
 
 FX_CLEANING_WRAPPER(FX_SaveTGF, (EXTGF2005a* frame, uint32_t version), (frame, version))

@@ -10,7 +10,10 @@
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
-#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse.
+#   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse;
+#   5. the host calls the command makes per cell on the examples, the generated folders and a
+#      part with two articulations on each of 32 notes a measure, against the ceiling of the
+#      command's budget.
 # Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
@@ -22,11 +25,12 @@ profile=${3:-}
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j 2 --target holdsync_cli holdsync_floor holdsync_scan_time \
-    holdsync_import_time >/dev/null 2>&1
+    holdsync_import_time holdsync_calls_per_cell >/dev/null 2>&1
 tool=./build/release/cli/holdsync
 floor=./build/release/bench/holdsync_floor
 scan=./build/release/bench/holdsync_scan_time
 import=./build/release/bench/holdsync_import_time
+calls=./build/release/bench/holdsync_calls_per_cell
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -145,6 +149,24 @@ toolKiB=$(tail -n 1 "$work/tool.mem")
 floorKiB=$(tail -n 1 "$work/floor.mem")
 echo "100 staves of 2,000 measures ($(du -k "$big" | cut -f1) KiB): peak memory of the tool ${toolKiB} KiB," \
      "of its parse alone ${floorKiB} KiB: $(ratio "$toolKiB" "$floorKiB") times (goal: at most 1)"
+
+# 5: host calls per cell. The articulated part: one staff of 40 measures of 32 notes, each
+# with a staccato and an accent, the most a part asks of the host per cell.
+awk -v out="$work/articulated.musicxml" 'BEGIN {
+    printf "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">\n" > out
+    printf "<part-list><score-part id=\"P1\"><part-name>Snare</part-name></score-part></part-list>\n<part id=\"P1\">\n" > out
+    for (m = 1; m <= 40; m++) {
+        printf "<measure number=\"%d\">", m > out
+        if (m == 1) printf "<attributes><divisions>8</divisions></attributes>" > out
+        for (n = 1; n <= 32; n++)
+            printf "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><notations><articulations><staccato/><accent/></articulations></notations></note>" > out
+        printf "</measure>\n" > out
+    }
+    printf "</part>\n</score-partwise>\n" > out
+    close(out)
+}'
+echo "host calls of the command per cell:"
+"$calls" examples "$work/dense" "$work/exported" "$work/articulated.musicxml" | sed "s|$work/||; s|^|  |"
 
 if [ "$profile" = "--profile" ]; then
     perf record -g -o "$work/perf.data" "$tool" -j 1 "$work/exported" >/dev/null 2>&1 || true

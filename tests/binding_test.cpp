@@ -1,5 +1,6 @@
 // Host module lookup and the lazy binding of host functions. Bindings last for the life of
 // the process, and every test case runs in a process of its own.
+#include "finalepdk/callbudget.h"
 #include "tests/support.h"
 
 TEST_F(HostTest, WrapperLooksItsFunctionUpOnceOnFirstCall) {
@@ -17,6 +18,36 @@ TEST_F(HostTest, ForwardsArgumentsAndResultUnchanged) {
     const HostCall& call = host.Calls().back();
     EXPECT_EQ(call.name, "FX_SlotToInst");
     EXPECT_EQ(call.args, (std::vector<int64_t>{1, 0x1234, 0x0F000200}));
+}
+
+// Each call through a wrapper spends one call of the open budget; the call beyond it never
+// reaches the host, and a frame still goes back. The budget open before is open again after.
+TEST_F(HostTest, ACallBeyondTheOpenBudgetIsNotMadeButFramesStillGoBack) {
+    constexpr uint32_t V = FINALE_FRAMEWORK_VERSION;
+    document.AddStaff("Flute");
+    document.SetMeasureCount(1);
+    {
+        HostCallBudget outer(10);
+        {
+            HostCallBudget budget(2);
+            EXTGF2005a* frame = FX_LoadTGF(0, 1, 1, 0, 1, V);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(FX_SlotToInst(1, 0, V), 1);
+            EXPECT_THROW(FX_SlotToInst(1, 0, V), HostCallBudgetSpent);
+            RecordKey key = OtherKey(1);
+            uint32_t size = 0;
+            EXPECT_THROW(FX_LoadEData(0x534F4953, &key, nullptr, &size, V), HostCallBudgetSpent);
+            FX_FreeTGF(frame, V);
+            EXPECT_EQ(budget.GetSpent(), 2u);
+        }
+        FX_SlotToInst(1, 0, V);
+        EXPECT_EQ(outer.GetSpent(), 1u);
+    }
+    for (int call = 0; call < 20; ++call) FX_SlotToInst(1, 0, V);  // no budget: no bound
+    EXPECT_EQ(host.CallCount("FX_SlotToInst"), 22);
+    EXPECT_EQ(host.CallCount("FX_LoadEData"), 0);
+    EXPECT_EQ(host.CallCount("FX_FreeTGF"), 1);
+    EXPECT_TRUE(host.liveFrames.empty());
 }
 
 struct MissingDefault {
