@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks of the command-line tool (not tests), each a ratio of runs made side by side in
 # this one run, best of ROUNDS rounds, on the release build:
-#   1. files per second over two generated folders of chorale-sized scores (four parts, a
+#   1. files per second over three generated folders of chorale-sized scores (four parts, a
 #      hold every few measures, one voice now and then forgetting it), one file after another
-#      and with -j 2: bare notes, and notes written out as notation programs export them;
-#      beside them, two serial runs side by side on the two halves of the folder: the most
-#      that two processes gain on this machine;
+#      and with -j 2: bare notes, notes written out as notation programs export them, and the
+#      same packed into compressed archives (.mxl) as those programs export them; beside them,
+#      two serial runs side by side on the two halves of the folder: the most that two
+#      processes gain on this machine;
 #   2. the floor: reading, decompressing and parsing the same files with the same libraries
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
@@ -25,12 +26,13 @@ profile=${3:-}
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j 2 --target holdsync_cli holdsync_floor holdsync_scan_time \
-    holdsync_import_time holdsync_calls_per_cell >/dev/null 2>&1
+    holdsync_import_time holdsync_calls_per_cell holdsync_pack_mxl >/dev/null 2>&1
 tool=./build/release/cli/holdsync
 floor=./build/release/bench/holdsync_floor
 scan=./build/release/bench/holdsync_scan_time
 import=./build/release/bench/holdsync_import_time
 calls=./build/release/bench/holdsync_calls_per_cell
+pack=./build/release/bench/holdsync_pack_mxl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,14 +77,16 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # 1 and 2: each folder, serial, -j 2, the import alone and the floor, in turn, each round.
 # "dense": bare quarter notes, four parts of 40 measures, the most music per byte parsed;
-# "exported": four parts of 20 measures written out as notation programs export them.
+# "exported": four parts of 20 measures written out as notation programs export them;
+# "archives": those scores packed into .mxl archives, a few KiB each.
 mkdir -p "$work/dense" "$work/exported"
 for ((f = 1; f <= files; f++)); do
     name=$(printf 'chorale-%04d.musicxml' "$f")
     score "$work/dense/$name" 4 40 "$f"
     awk -v out="$work/exported/$name" -v measures=20 -v seed="$f" -f bench/exported_chorale.awk
 done
-for set in dense exported; do
+"$pack" "$work/exported" "$work/archives" >/dev/null
+for set in dense exported archives; do
     folder=$work/$set
     # Its halves, for two serial runs side by side: what two processes gain on this machine.
     mkdir -p "$folder-a" "$folder-b"
@@ -166,7 +170,7 @@ awk -v out="$work/articulated.musicxml" 'BEGIN {
     close(out)
 }'
 echo "host calls of the command per cell:"
-"$calls" examples "$work/dense" "$work/exported" "$work/articulated.musicxml" | sed "s|$work/||; s|^|  |"
+"$calls" examples "$work/dense" "$work/exported" "$work/archives" "$work/articulated.musicxml" | sed "s|$work/||; s|^|  |"
 
 if [ "$profile" = "--profile" ]; then
     perf record -g -o "$work/perf.data" "$tool" -j 1 "$work/exported" >/dev/null 2>&1 || true

@@ -212,17 +212,12 @@ TEST(CliMemory, ACommandWithoutAResultGivesAnErrorNotAnAllClear) {
 // A worker whose memory runs out on a file gives that file its error, whether it could still
 // say so itself or ended where nothing could catch it; the other files are checked.
 TEST(CliMemory, AWorkerThatRunsOutOfMemoryIsReportedAsSuch) {
-    const std::vector<Input> inputs = {{"a", "", "a"}, {"b", "", "b"}, {"c", "", "c"}, {"d", "", "d"}};
-    auto check = [](const Input& input) {
+    const std::vector<Input> inputs = NamedInputs({"a", "b", "c", "d"});
+    const std::vector<FileOutcome> delivered = CheckedInWorkers(inputs, 2, [](const Input& input) {
         if (input.path == "b") RunOutOfMemory();
         if (input.path == "c") RunOutOfMemoryInANoexceptFunction();
-        FileOutcome outcome;
-        outcome.file = input.path;
-        return outcome;
-    };
-    std::vector<FileOutcome> delivered;
-    CheckInWorkers(
-        inputs, 2, check, [&](const FileOutcome& outcome) { delivered.push_back(outcome); }, nullptr);
+        return Named(input);
+    });
     ASSERT_EQ(delivered.size(), inputs.size());
     const std::vector<std::vector<std::string>> errors = {
         {},

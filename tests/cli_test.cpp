@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/holdsync_app.h"
+#include "cli/outcome_wire.h"
 #include "cli/plugin_run.h"
 #include "cli/workers.h"
 #include "tests/cli_support.h"
@@ -335,7 +336,7 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
             continue;
         }
         const FileOutcome expected = check(inputs[i]);
-        EXPECT_EQ(nlohmann::json(outcome), nlohmann::json(expected)) << outcome.file;
+        EXPECT_EQ(EncodeOutcome(outcome), EncodeOutcome(expected)) << outcome.file;
         EXPECT_EQ(outcome.findings[0].staffName, "Alto \xff\xfe");
         EXPECT_EQ(outcome.boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
     }
@@ -379,5 +380,52 @@ TEST(CliWorkers, AFileWaitingForAWorkerThatDiesIsCheckedByAnother) {
                 EXPECT_EQ(outcome.warnings, std::vector<std::string>{"checked " + outcome.file});
             }
         }
+    }
+}
+
+// On quick files a worker holds many at once; when it dies, every file it had waiting is
+// checked by another worker, each once, and the outcomes still come in the files' order.
+TEST(CliWorkers, QuickFilesQueuedForAWorkerThatDiesAreCheckedByAnother) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back(std::to_string(i));
+    const std::vector<Input> inputs = NamedInputs(names);
+    const std::vector<FileOutcome> delivered = CheckedInWorkers(inputs, 2, [](const Input& input) {
+        if (input.path == "250") raise(SIGKILL);
+        return Named(input);
+    });
+    ASSERT_EQ(delivered.size(), inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(delivered[i].file, inputs[i].path);
+        EXPECT_EQ(delivered[i].errors.size(), inputs[i].path == "250" ? 1u : 0u) << inputs[i].path;
+    }
+}
+
+// An outcome comes back from its bytes field for field, names that are not UTF-8 and a
+// window handle included; bytes cut short anywhere, or with more after them, are no outcome.
+TEST(CliWorkers, OutcomesComeBackWholeFromTheirBytesAndNeverFromBytesCutShort) {
+    FileOutcome outcome;
+    outcome.file = "dir/caf\xe9.mxl";
+    outcome.entry = "score.musicxml";
+    outcome.boxes.push_back({reinterpret_cast<void*>(0x0BAD0000), "text\n\xff", "Missing Fermata", 7});
+    outcome.findings.push_back({-3, "3a", 2, "Alto \xff", 40});
+    outcome.warnings = {"w1", ""};
+    outcome.errors = {"e1"};
+    outcome.fix = FixOutcome{"copy", {{1, "1", 1, "S", 2}}, {{{2, "2", 3, "T", 0}, "no note"}}, "error"};
+    for (const bool withFix : {true, false}) {
+        if (!withFix) outcome.fix.reset();
+        const std::string bytes = EncodeOutcome(outcome);
+        const std::optional<FileOutcome> back = DecodeOutcome(bytes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(EncodeOutcome(*back), bytes);
+        EXPECT_EQ(back->boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
+        EXPECT_EQ(back->findings[0].measure, -3);
+        EXPECT_EQ(back->findings[0].staffName, "Alto \xff");
+        EXPECT_EQ(back->fix.has_value(), withFix);
+        if (withFix) {
+            EXPECT_EQ(back->fix->remaining[0].reason, "no note");
+        }
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            EXPECT_FALSE(DecodeOutcome(std::string_view(bytes).substr(0, cut)).has_value()) << cut;
+        EXPECT_FALSE(DecodeOutcome(bytes + '\0').has_value());
     }
 }
