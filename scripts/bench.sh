@@ -86,23 +86,28 @@ for ((f = 1; f <= files; f++)); do
     awk -v out="$work/exported/$name" -v measures=20 -v seed="$f" -f bench/exported_chorale.awk
 done
 "$pack" "$work/exported" "$work/archives" >/dev/null
-for set in dense exported archives; do
-    folder=$work/$set
+sets=(dense exported archives)
+for set in "${sets[@]}"; do
     # Its halves, for two serial runs side by side: what two processes gain on this machine.
-    mkdir -p "$folder-a" "$folder-b"
+    mkdir -p "$work/$set-a" "$work/$set-b"
     half=a
-    for file in "$folder"/*; do
-        ln "$file" "$folder-$half/"
+    for file in "$work/$set"/*; do
+        ln "$file" "$work/$set-$half/"
         half=$([ "$half" = a ] && echo b || echo a)
     done
-    [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
-    for ((r = 1; r <= rounds; r++)); do
+done
+# Each round times every folder in turn, so that a quiet spell of a shared machine serves
+# all of them.
+for ((r = 1; r <= rounds; r++)); do
+    for set in "${sets[@]}"; do
+        folder=$work/$set
+        [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
         for kind in serial parallel pair import floor; do
             start=$(now)
             status=0
             case $kind in
-                serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
-                parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+                serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/$set-serial.out" || status=$? ;;
+                parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/$set-parallel.out" || status=$? ;;
                 pair)
                     "$tool" -j 1 "$folder-a" >/dev/null &
                     first=$!
@@ -118,9 +123,12 @@ for set in dense exported archives; do
             best "$set$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
         done
     done
-    cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
+done
+for set in "${sets[@]}"; do
+    folder=$work/$set
+    cmp -s "$work/$set-serial.out" "$work/$set-parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
     echo "$files $set chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds:" \
-         "$(tail -n 1 "$work/serial.out")"
+         "$(tail -n 1 "$work/$set-serial.out")"
     for kind in serial parallel pair import floor; do
         awk -v k="$kind" -v n="$files" -v t="${bestOf[$set$kind]}" \
             'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
