@@ -3,16 +3,26 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "cli/escape.h"
 #include "cli/html_assets.h"
 #include "host/musicxml/musicxml.h"
 
 namespace {
 
-// Text as HTML character data or a quoted attribute value.
+// Text as the JSON report shows it: bytes that are not UTF-8 replaced, as its writer
+// replaces them, so that a name reads the same in the page and in the JSON.
+std::string AsJsonShowsIt(const std::string& text) {
+    if (IsUtf8(text)) return text;
+    return nlohmann::json::parse(
+               nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        .get<std::string>();
+}
+
+// Text as HTML character data or a quoted attribute value; a page in UTF-8 holds no other bytes.
 std::string Escaped(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : AsJsonShowsIt(text)) {
         const char* entity = c == '&'    ? "&amp;"
                              : c == '<'  ? "&lt;"
                              : c == '>'  ? "&gt;"

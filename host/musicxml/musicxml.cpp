@@ -11,6 +11,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "host/allocation_failures.h"
 #include "host/musicxml/mxl.h"
 #include "host/musicxml/score_reader.h"
 
@@ -77,6 +78,7 @@ ScoreImport ImportXml(std::string& xml, const std::function<std::string()>& orig
         large ? parsed->load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default)
               : parsed->load_buffer(xml.data(), xml.size(), pugi::parse_default);
     const std::string in = where.empty() ? "" : " in " + where;
+    if (parse.status == pugi::status_out_of_memory) throw std::bad_alloc();
     if (parse.status == pugi::status_no_document_element) {
         result.error = "not MusicXML: no XML element" + in;
         return result;
@@ -153,13 +155,28 @@ ScoreImport ImportOwnBytes(std::string& bytes, const std::function<std::string()
     return ImportXml(score, extracted, entry, document, options);
 }
 
+// An import that ran out of memory fails with that reason; what it built of the document
+// is the caller's to drop.
+template <class Import>
+ScoreImport ImportWithinMemory(Import import) {
+    try {
+        return import();
+    } catch (const std::bad_alloc&) {
+        ScoreImport failed;
+        failed.error = NotEnoughMemoryTo("import the score");
+        return failed;
+    }
+}
+
 }  // namespace
 
 ScoreImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName, HostDocument& document,
                                 const ImportOptions& options) {
-    std::string own = bytes;
-    return ImportOwnBytes(
-        own, [&] { return bytes; }, fileName, document, options);
+    return ImportWithinMemory([&] {
+        std::string own = bytes;
+        return ImportOwnBytes(
+            own, [&] { return bytes; }, fileName, document, options);
+    });
 }
 
 namespace {
@@ -172,30 +189,33 @@ bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, st
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
     if (descriptor >= 0 && fstat(descriptor, &info) == 0) error = NotRegular(info.st_mode);
-    FILE* file = descriptor >= 0 && error.empty() ? fdopen(descriptor, "rb") : nullptr;
+    // Closed however the reading ends.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        descriptor >= 0 && error.empty() ? fdopen(descriptor, "rb") : nullptr, fclose);
     if (!file) {
         if (error.empty()) error = std::string("cannot open the file: ") + strerror(errno);
         if (descriptor >= 0) close(descriptor);
         return false;
     }
-    // Room for the whole file at once, when its size is allowed.
-    if (info.st_size > 0 && static_cast<size_t>(info.st_size) <= limit)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const size_t got = fread(chunk, 1, sizeof chunk, file);
-        if (got == 0) {
-            if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
-            break;
+    return WithinMemory("read the file", error, [&] {
+        // Room for the whole file at once, when its size is allowed.
+        if (info.st_size > 0 && static_cast<size_t>(info.st_size) <= limit)
+            bytes.reserve(static_cast<size_t>(info.st_size));
+        char chunk[1 << 16];
+        for (;;) {
+            const size_t got = fread(chunk, 1, sizeof chunk, file.get());
+            if (got == 0) {
+                if (ferror(file.get())) error = std::string("cannot read the file: ") + strerror(errno);
+                break;
+            }
+            if (bytes.size() + got > limit) {
+                error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
+                break;
+            }
+            bytes.append(chunk, got);
         }
-        if (bytes.size() + got > limit) {
-            error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
-            break;
-        }
-        bytes.append(chunk, got);
-    }
-    fclose(file);
-    return error.empty();
+        return error.empty();
+    });
 }
 
 }  // namespace
@@ -216,7 +236,7 @@ ScoreImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
         ReadFileBytes(path, options.limits.maxFileBytes, text, error);
         return text;
     };
-    return ImportOwnBytes(bytes, again, path, document, options);
+    return ImportWithinMemory([&] { return ImportOwnBytes(bytes, again, path, document, options); });
 }
 
 bool ReadMusicXmlText(const std::string& path, const ImportLimits& limits, std::string& xml,
@@ -228,5 +248,6 @@ bool ReadMusicXmlText(const std::string& path, const ImportLimits& limits, std::
         return true;
     }
     std::string entry;
-    return ExtractMxlScore(bytes, limits, xml, entry, error);
+    return WithinMemory("read the score", error,
+                        [&] { return ExtractMxlScore(bytes, limits, xml, entry, error); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <unordered_map>
 
 #include "host/musicxml/import_context.h"
@@ -276,6 +277,7 @@ PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& piece
         pugi::xml_document tree;
         const pugi::xml_parse_result parsed =
             ParsePiece(tree, text.data() + span.begin, span.end - span.begin);
+        if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
         if (!parsed) {
             result.error = std::string("the score could not be read again: ") + parsed.description();
             return false;
