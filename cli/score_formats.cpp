@@ -1,5 +1,9 @@
 #include "cli/score_formats.h"
 
+#include "host/kern/kern.h"
+#include "host/kern/kern_token.h"
+#include "host/mei/mei.h"
+#include "host/mei/mei_fermata.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/musicxml.h"
 #include "host/musicxml/mxl.h"
@@ -45,6 +49,34 @@ bool MusicXmlFermata(const std::string& text, const ModelEntry& entry, char glyp
     return true;
 }
 
+// A plain text format's file is its text.
+bool PlainText(const std::string& bytes, const ImportLimits&, std::string& text, std::string& entry,
+               std::string&) {
+    entry.clear();
+    text = bytes;
+    return true;
+}
+
+bool PlainWithText(const std::string&, const std::string&, const std::string& text, std::string& result,
+                   std::string&) {
+    result = text;
+    return true;
+}
+
+// **kern has one fermata sign: every note of the chosen token takes it.
+bool KernFermata(const std::string& text, const ModelEntry& entry, char,
+                 std::vector<TextInsertion>& insertions) {
+    return KernFermataInsertions(text, entry.textAt, insertions);
+}
+
+bool MeiFermata(const std::string& text, const ModelEntry& entry, char glyph,
+                std::vector<TextInsertion>& insertions) {
+    std::optional<TextInsertion> insertion = MeiFermataInsertion(text, entry.textAt, glyph);
+    if (!insertion) return false;
+    insertions.push_back(std::move(*insertion));
+    return true;
+}
+
 }  // namespace
 
 const std::vector<ScoreFormat>& ScoreFormats() {
@@ -56,6 +88,8 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          MusicXmlText,
          MusicXmlWithText,
          MusicXmlFermata},
+        {"Humdrum **kern", {".krn"}, ImportKernFile, ImportKernBytes, PlainText, PlainWithText, KernFermata},
+        {"MEI", {".mei"}, ImportMeiFile, ImportMeiBytes, PlainText, PlainWithText, MeiFermata},
     };
     return formats;
 }

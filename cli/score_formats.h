@@ -36,5 +36,5 @@ const std::vector<ScoreFormat>& ScoreFormats();
 const ScoreFormat& FormatOf(const std::string& path);
 // True when the file's extension is one of a format's.
 bool HasScoreExtension(const std::string& path);
-// The extensions of every format, for messages: ".musicxml, .xml or .mxl".
+// The extensions of every format, for messages: ".musicxml, .xml, .mxl, .krn or .mei".
 std::string ScoreExtensions();

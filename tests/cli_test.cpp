@@ -82,7 +82,7 @@ TEST_F(CliTest, EveryBadInputGivesOneErrorLineAndTheRunGoesOn) {
                 ": error: the archive's entry score.musicxml would expand to 2147483647 bytes, more than the "
                 "limit of 134217728",
             noParts + ": error: the score has no parts",
-            nothing + ": error: no .musicxml, .xml or .mxl files in the folder",
+            nothing + ": error: no .musicxml, .xml, .mxl, .krn or .mei files in the folder",
             "no findings in 1 file, 8 files could not be checked",
         }));
 }

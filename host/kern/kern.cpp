@@ -1,0 +1,24 @@
+#include "host/kern/kern.h"
+
+#include "host/kern/kern_reader.h"
+#include "host/model/score_file.h"
+
+ScoreImport ImportKernBytes(const std::string& bytes, const std::string&, HostDocument& document,
+                            const ImportOptions& options) {
+    ScoreImport result;
+    // The places of the model count the file's own bytes, whatever their encoding.
+    if (options.model) options.model->offsetsHold = true;
+    ImportContext context(document, options, result);
+    KernReader reader(bytes, context);
+    if (!reader.Read(result.error)) return result;
+    reader.Build(result.positions);
+    result.ok = true;
+    return result;
+}
+
+ScoreImport ImportKernFile(const std::string& path, HostDocument& document, const ImportOptions& options) {
+    ScoreImport result;
+    std::string bytes;
+    if (!ReadScoreFile(path, options.limits, bytes, result.error)) return result;
+    return ImportKernBytes(bytes, path, document, options);
+}
