@@ -193,6 +193,7 @@ bool KernReader::ReadInterpretations(const std::vector<std::string_view>& tokens
             if (spine.staff >= 0) {
                 if (token == "*cue") spine.cue = true;
                 if (token == "*Xcue") spine.cue = false;
+                if (token.starts_with("*ITr")) ReadTransposition(spine, token.substr(4));
                 if (!_arranged) ReadStaffInterpretation(_staves[static_cast<size_t>(spine.staff)], token);
             }
             next.push_back(spine);
@@ -203,6 +204,26 @@ bool KernReader::ReadInterpretations(const std::vector<std::string_view>& tokens
     if (_spines.empty()) _ended = true;
     if (changed && _arranged) NumberLayers();
     return true;
+}
+
+void KernReader::ReadTransposition(Spine& spine, std::string_view interval) {
+    // d and c each followed by a whole number, which may be negative: "d-1c-2".
+    int values[2] = {};
+    size_t at = 0;
+    for (int part = 0; part < 2; ++part) {
+        if (at >= interval.size() || interval[at] != "dc"[part]) return;
+        ++at;
+        const bool negative = at < interval.size() && interval[at] == '-';
+        if (negative) ++at;
+        const size_t digits = at;
+        while (at < interval.size() && at - digits < 3 && interval[at] >= '0' && interval[at] <= '9')
+            values[part] = values[part] * 10 + (interval[at++] - '0');
+        if (at == digits) return;
+        if (negative) values[part] = -values[part];
+    }
+    if (at != interval.size()) return;
+    spine.transposeSteps = values[0];
+    spine.transposeSemitones = values[1];
 }
 
 bool KernReader::ArrangeStaves(std::string& error) {
@@ -367,9 +388,11 @@ bool KernReader::ReadToken(Spine& spine, std::string_view token, std::string& er
                     _context.Warn(AtLine() + ": a chord of more than " + std::to_string(EXENTRY_MAX_NOTES) +
                                   " notes keeps its first " + std::to_string(EXENTRY_MAX_NOTES));
                 if (entry.noteCount < EXENTRY_MAX_NOTES)
-                    entry.displacements[entry.noteCount] = note.displacement;
+                    entry.displacements[entry.noteCount] =
+                        static_cast<int16_t>(note.displacement + spine.transposeSteps);
                 ++entry.noteCount;
-                const uint16_t bit = note.pitchClass < 0 ? 0 : static_cast<uint16_t>(1u << note.pitchClass);
+                const int pitchClass = ((note.pitchClass + spine.transposeSemitones) % 12 + 12) % 12;
+                const uint16_t bit = note.pitchClass < 0 ? 0 : static_cast<uint16_t>(1u << pitchClass);
                 model.pitchClasses |= bit;
                 if (note.tieStart) model.tiedForward |= bit;
                 if (note.tieEnd) model.tiedBack |= bit;

@@ -29,7 +29,11 @@ private:
         int16_t layer = 0;   // its place among its staff's spines on the line, left to right
         bool added = false;  // opened by *+: its exclusive interpretation is still to come
         bool cue = false;    // between *cue and *Xcue: cue-sized notes
-        double cursor = 0;   // quarter notes into the measure
+        // *ITrdNcM: the notes are written at sounding pitch for an instrument that reads them N
+        // steps and M semitones away; the model, as the other formats, holds what it reads.
+        int transposeSteps = 0;
+        int transposeSemitones = 0;
+        double cursor = 0;  // quarter notes into the measure
     };
     // A **kern spine as the interpretations before the music describe it.
     struct KernStaff {
@@ -60,6 +64,7 @@ private:
     bool ReadExclusive(const std::vector<std::string_view>& tokens);
     bool ReadInterpretations(const std::vector<std::string_view>& tokens, std::string& error);
     void ReadStaffInterpretation(KernStaff& staff, std::string_view token);
+    void ReadTransposition(Spine& spine, std::string_view interval);
     void ReadBarline(const std::vector<std::string_view>& tokens);
     bool ReadData(const std::vector<std::string_view>& tokens, std::string& error);
     bool ReadToken(Spine& spine, std::string_view token, std::string& error);
