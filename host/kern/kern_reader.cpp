@@ -54,15 +54,21 @@ KernReader::KernReader(std::string_view text, ImportContext& context)
 std::string KernReader::AtLine() const { return "line " + std::to_string(_lineNumber); }
 
 bool KernReader::Read(std::string& error) {
-    for (size_t start = 0; start < _text.size() && !_ended;) {
+    for (size_t start = 0; start < _text.size();) {
         size_t end = _text.find('\n', start);
         if (end == std::string_view::npos) end = _text.size();
         _lineStart = start;
         ++_lineNumber;
         std::string_view line = _text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!ReadLine(line, error)) return false;
         start = end + 1;
+        if (!_ended) {
+            if (!ReadLine(line, error)) return false;
+        } else if (!line.empty() && !line.starts_with("!!")) {
+            // A file may hold several pieces one after another; the first is the score checked.
+            _context.Warn(AtLine() + ": what follows the end of every spine is passed by");
+            break;
+        }
     }
     if (!_started) {
         error = "not Humdrum: no line of spines (**kern ...)";
@@ -86,7 +92,8 @@ bool KernReader::ReadLine(std::string_view line, std::string& error) {
     const std::vector<std::string_view> tokens = Tokens(line);
     if (tokens.size() != _spines.size()) {
         error = AtLine() + ": " + std::to_string(tokens.size()) + " spines where " +
-                std::to_string(_spines.size()) + " are open: the spine count changed without a split or join";
+                std::to_string(_spines.size()) + (_spines.size() == 1 ? " is" : " are") +
+                " open: the spine count changed without a split or join";
         return false;
     }
     // Every token of a line is of one kind: interpretation, comment, barline or data.
@@ -278,15 +285,7 @@ void KernReader::NumberLayers() {
 // A measure is the music between two barlines, or before the first: a pickup. Barlines with no
 // music between them open nothing.
 void KernReader::CloseMeasure() {
-    if (_currentHasData) {
-        for (const Spine& spine : _spines) {
-            if (spine.staff < 0) continue;
-            double& reach =
-                _current.reach[static_cast<size_t>(_staves[static_cast<size_t>(spine.staff)].hostStaff - 1)];
-            reach = std::max(reach, spine.cursor);
-        }
-        _measures.push_back(std::move(_current));
-    }
+    if (_currentHasData) _measures.push_back(std::move(_current));
     _current = KernMeasure{};
     _current.offset = -1;
     _current.entries.assign(static_cast<size_t>(_staffCount), {});
@@ -404,6 +403,8 @@ bool KernReader::ReadToken(Spine& spine, std::string_view token, std::string& er
             for (char mark : note.marks) _context.AddMark(entry, static_cast<uint8_t>(mark));
     }
     spine.cursor = std::min(kLongestMeasure, spine.cursor + quarters);
+    double& reach = _current.reach[static_cast<size_t>(host - 1)];
+    reach = std::max(reach, spine.cursor);
     return true;
 }
 
