@@ -92,6 +92,37 @@ std::vector<fs::path> Originals() {
     return originals;
 }
 
+// True when `copy` is `original` with nothing but insertions of the given texts: without every
+// one of them, the two are the same.
+bool OnlyInserted(const std::string& original, const std::string& copy,
+                  const std::vector<std::string>& texts) {
+    auto without = [&](std::string text) {
+        for (const std::string& inserted : texts)
+            for (size_t at = text.find(inserted); at != std::string::npos; at = text.find(inserted, at))
+                text.erase(at, inserted.size());
+        return text;
+    };
+    return copy.size() > original.size() && without(copy) == without(original);
+}
+
+// What --fix makes of a file: the fixed and remaining cells (the lines are each format's own),
+// and the copy's text.
+nlohmann::json Fixed(const std::string& path, const fs::path& output, std::string& copy) {
+    std::vector<const char*> argv = {"holdsync", "--fix", "--output-dir", output.c_str(),
+                                     "--format", "json",  path.c_str()};
+    std::ostringstream out, err;
+    RunHoldsync(static_cast<int>(argv.size()), argv.data(), out, err, false);
+    nlohmann::json file = nlohmann::json::parse(out.str())["files"][0];
+    nlohmann::json cells;
+    for (const char* list : {"fixed", "remaining"})
+        for (auto& finding : file[list]) {
+            finding.erase("line");
+            cells[list].push_back(finding);
+        }
+    copy = file["copy"].is_string() ? ReadFile(file["copy"].get<std::string>()) : "";
+    return cells;
+}
+
 // The findings of a file as the tool reports them in JSON, without the lines (the formats
 // place them differently).
 nlohmann::json Findings(const std::string& path) {
@@ -197,6 +228,26 @@ TEST_F(FormatDifferentialTest, ConvertedScoresGiveTheModelOfTheirOriginals) {
                                        << Lines(model, expected);
         }
     }
+}
+
+TEST_F(FormatDifferentialTest, ConvertedScoresAreFixedAsTheirOriginalsWithNothingButFermatasWritten) {
+    int copies = 0;
+    for (const fs::path& original : Originals()) {
+        std::string written;
+        const nlohmann::json expected = Fixed(Expected(original), scratch / "fixed", written);
+        for (const char* extension : {".krn", ".mei"}) {
+            const fs::path converted_copy = converted / (original.stem().string() + extension);
+            std::string copy;
+            EXPECT_EQ(Fixed(converted_copy.string(), scratch / "fixed", copy), expected) << converted_copy;
+            EXPECT_EQ(copy.empty(), written.empty()) << converted_copy;
+            if (copy.empty()) continue;
+            ++copies;
+            EXPECT_TRUE(OnlyInserted(ReadFile(converted_copy), copy,
+                                     {";", " fermata=\"above\"", " fermata=\"below\""}))
+                << converted_copy;
+        }
+    }
+    EXPECT_GE(copies, 8);
 }
 
 TEST_F(FormatDifferentialTest, EachKnownLossIsOneTheConvertedScoresShow) {
