@@ -87,9 +87,17 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          ImportMusicXmlBytes,
          MusicXmlText,
          MusicXmlWithText,
-         MusicXmlFermata},
-        {"Humdrum **kern", {".krn"}, ImportKernFile, ImportKernBytes, PlainText, PlainWithText, KernFermata},
-        {"MEI", {".mei"}, ImportMeiFile, ImportMeiBytes, PlainText, PlainWithText, MeiFermata},
+         MusicXmlFermata,
+         false},
+        {"Humdrum **kern",
+         {".krn"},
+         ImportKernFile,
+         ImportKernBytes,
+         PlainText,
+         PlainWithText,
+         KernFermata,
+         true},
+        {"MEI", {".mei"}, ImportMeiFile, ImportMeiBytes, PlainText, PlainWithText, MeiFermata, false},
     };
     return formats;
 }
