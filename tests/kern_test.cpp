@@ -243,6 +243,9 @@ TEST(KernImport, BadInputGivesOneErrorNamingItsLine) {
         EXPECT_FALSE(imported.result.ok) << c.text;
         EXPECT_EQ(imported.result.error, c.error) << c.text;
     }
+    // A line of more spines than any score has is refused before it is taken apart.
+    EXPECT_EQ(Import("**kern\n" + std::string(4000, '\t') + "\n").result.error,
+              "line 2: more than 4000 spines");
 }
 
 TEST(KernImport, WhatFollowsTheEndOfEverySpineIsPassedByWithAWarning) {

@@ -14,13 +14,14 @@ constexpr double kLongestMeasure = 1 << 20;  // quarter notes; keeps positions w
 
 int32_t Units(double quarters) { return static_cast<int32_t>(std::lround(quarters * kModelUnitsPerQuarter)); }
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> tokens;
+// A line's tokens, separated by tabs, into `tokens`.
+void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens) {
+    tokens.clear();
     for (size_t start = 0;;) {
         const size_t tab = line.find('\t', start);
         tokens.push_back(
             line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return tokens;
+        if (tab == std::string_view::npos) return;
         start = tab + 1;
     }
 }
@@ -82,14 +83,20 @@ bool KernReader::Read(std::string& error) {
 bool KernReader::ReadLine(std::string_view line, std::string& error) {
     // Blank lines, global comments and reference records belong to no spine.
     if (line.empty() || line.starts_with("!!")) return true;
-    if (!_started) {
-        if (!line.starts_with("**")) {
-            error = AtLine() + ": not Humdrum: music before the line that opens the spines (**kern ...)";
-            return false;
-        }
-        return ReadExclusive(Tokens(line));
+    if (!_started && !line.starts_with("**")) {
+        error = AtLine() + ": not Humdrum: music before the line that opens the spines (**kern ...)";
+        return false;
     }
-    const std::vector<std::string_view> tokens = Tokens(line);
+    // A score's staves and the spines beside them are a few per staff: a line of more is refused
+    // before its tokens take the memory.
+    const size_t mostSpines = 4 * static_cast<size_t>(std::max(_options.limits.maxStaves, 1));
+    if (static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) >= mostSpines) {
+        error = AtLine() + ": more than " + std::to_string(mostSpines) + " spines";
+        return false;
+    }
+    std::vector<std::string_view>& tokens = _tokens;
+    SplitTokens(line, tokens);
+    if (!_started) return ReadExclusive(tokens);
     if (tokens.size() != _spines.size()) {
         error = AtLine() + ": " + std::to_string(tokens.size()) + " spines where " +
                 std::to_string(_spines.size()) + (_spines.size() == 1 ? " is" : " are") +

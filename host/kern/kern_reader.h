@@ -90,4 +90,5 @@ private:
     KernMeasure _current;
     bool _currentHasData = false;
     std::vector<std::vector<int>> _entriesInLayer;  // by staff - 1 and layer, in this measure
+    std::vector<std::string_view> _tokens;          // of the line being read
 };

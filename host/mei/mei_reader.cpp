@@ -595,14 +595,12 @@ void MeiReader::AddNote(PendingEntry& entry, pugi::xml_node note, int staffIndex
         const bool writtenHere = AlterOf(note.attribute("accid").value(), written) ||
                                  AlterOf(accid.attribute("accid").value(), written);
         if (writtenHere) _accidentals[place] = written;
-        if (AlterOf(note.attribute("accid.ges").value(), alter) ||
-            AlterOf(accid.attribute("accid.ges").value(), alter)) {
-        } else if (writtenHere) {
-            alter = written;
-        } else if (auto carried = _accidentals.find(place); carried != _accidentals.end()) {
-            alter = carried->second;
-        } else {
-            alter = _staves[static_cast<size_t>(staffIndex)].keyAlter[step];
+        const bool sounding = AlterOf(note.attribute("accid.ges").value(), alter) ||
+                              AlterOf(accid.attribute("accid.ges").value(), alter);
+        if (!sounding) {
+            const auto carried = _accidentals.find(place);
+            alter = carried != _accidentals.end() ? carried->second
+                                                  : _staves[static_cast<size_t>(staffIndex)].keyAlter[step];
         }
         bit = static_cast<uint16_t>(1u << PitchClassOf("CDEFGAB"[step], alter));
         if (entry.noteCount == EXENTRY_MAX_NOTES)
