@@ -227,14 +227,16 @@ TEST(MeiImport, BadInputGivesOneLineErrors) {
     const Imported passed = Import(
         "<mei><music><body><mdiv><score><scoreDef><staffGrp><staffDef "
         "n=\"1\"/></staffGrp></scoreDef><section>"
-        "<measure><staff n=\"9\"><layer><note dur=\"4\" pname=\"c\" oct=\"4\"/></layer></staff><fermata "
-        "tstamp=\"1\"/></measure></section></score></mdiv><mdiv><score/></mdiv></body></music></mei>");
+        "<measure><staff n=\"9\"><layer><note dur=\"4\" pname=\"c\" oct=\"4\"/></layer></staff><staff "
+        "n=\"1\"><layer><note pname=\"c\" oct=\"4\"/></layer></staff><fermata tstamp=\"1\"/></measure>"
+        "</section></score></mdiv><mdiv><score/></mdiv></body></music></mei>");
     ASSERT_TRUE(passed.result.ok) << passed.result.error;
     EXPECT_EQ(
         passed.result.warnings,
         (std::vector<std::string>{"the file holds 2 scores: only the first is checked",
                                   "measure 1: the music of staff \"9\", which no staff definition names, is "
                                   "passed by",
+                                  "measure 1: a note without a duration (@dur) is read as taking no time",
                                   "measure 1: a fermata without a time stamp and a staff is passed by"}));
 }
 

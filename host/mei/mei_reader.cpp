@@ -499,6 +499,11 @@ double MeiReader::ReadEvent(pugi::xml_node event, int staffIndex, const std::str
         const char* duration = event.attribute("dur").value();
         if (!duration[0] && chord) duration = Child(event, "note").attribute("dur").value();
         quarters = std::max(0.0, LengthOf(QuartersOf(duration), event) * ratio);
+        grace = grace || event.attribute("grace");
+        if (QuartersOf(duration) < 0 && !grace && !_toldNoDuration) {
+            _context.Warn(Where() + ": a " + name + " without a duration (@dur) is read as taking no time");
+            _toldNoDuration = true;
+        }
     }
     grace = grace || event.attribute("grace");
     if (grace) quarters = 0;

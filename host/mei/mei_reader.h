@@ -74,4 +74,5 @@ private:
     std::vector<BarlineHold> _barlineHolds;
     double _cursor = 0;
     bool _toldUnknownStaff = false;
+    bool _toldNoDuration = false;
 };
