@@ -335,7 +335,8 @@ bool KernReader::ReadData(const std::vector<std::string_view>& tokens, std::stri
 
 bool KernReader::ReadToken(Spine& spine, std::string_view token, std::string& error) {
     const size_t tokenAt = static_cast<size_t>(token.data() - _text.data());
-    std::vector<KernNote> notes;
+    std::vector<KernNote>& notes = _notes;
+    notes.clear();
     for (size_t start = 0; start <= token.size();) {
         const size_t space = std::min(token.find(' ', start), token.size());
         const std::string_view text = token.substr(start, space - start);

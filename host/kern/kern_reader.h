@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/kern/kern_token.h"
 #include "host/model/import_context.h"
 
 class KernReader {
@@ -91,4 +92,5 @@ private:
     bool _currentHasData = false;
     std::vector<std::vector<int>> _entriesInLayer;  // by staff - 1 and layer, in this measure
     std::vector<std::string_view> _tokens;          // of the line being read
+    std::vector<KernNote> _notes;                   // of the token being read
 };
