@@ -41,9 +41,11 @@ bool MusicXmlWithText(const std::string& bytes, const std::string& entry, const 
     return ReplaceMxlEntry(bytes, entry, text, result, error);
 }
 
-bool MusicXmlFermata(const std::string& text, const ModelEntry& entry, char glyph,
-                     std::vector<TextInsertion>& insertions) {
-    std::optional<TextInsertion> insertion = FermataInsertion(text, entry.textAt, glyph);
+// A format that writes a fermata as one insertion at the entry's place in the text.
+template <std::optional<TextInsertion> (*Insertion)(std::string_view, size_t, char)>
+bool OneInsertion(const std::string& text, const ModelEntry& entry, char glyph,
+                  std::vector<TextInsertion>& insertions) {
+    std::optional<TextInsertion> insertion = Insertion(text, entry.textAt, glyph);
     if (!insertion) return false;
     insertions.push_back(std::move(*insertion));
     return true;
@@ -69,14 +71,6 @@ bool KernFermata(const std::string& text, const ModelEntry& entry, char,
     return KernFermataInsertions(text, entry.textAt, insertions);
 }
 
-bool MeiFermata(const std::string& text, const ModelEntry& entry, char glyph,
-                std::vector<TextInsertion>& insertions) {
-    std::optional<TextInsertion> insertion = MeiFermataInsertion(text, entry.textAt, glyph);
-    if (!insertion) return false;
-    insertions.push_back(std::move(*insertion));
-    return true;
-}
-
 }  // namespace
 
 const std::vector<ScoreFormat>& ScoreFormats() {
@@ -87,7 +81,7 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          ImportMusicXmlBytes,
          MusicXmlText,
          MusicXmlWithText,
-         MusicXmlFermata,
+         OneInsertion<FermataInsertion>,
          false},
         {"Humdrum **kern",
          {".krn"},
@@ -97,7 +91,14 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          PlainWithText,
          KernFermata,
          true},
-        {"MEI", {".mei"}, ImportMeiFile, ImportMeiBytes, PlainText, PlainWithText, MeiFermata, false},
+        {"MEI",
+         {".mei"},
+         ImportMeiFile,
+         ImportMeiBytes,
+         PlainText,
+         PlainWithText,
+         OneInsertion<MeiFermataInsertion>,
+         false},
     };
     return formats;
 }

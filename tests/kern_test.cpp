@@ -17,18 +17,10 @@ using namespace musicxml_test;
 
 namespace {
 
-struct Imported {
-    ScoreImport result;
-    HostDocument document;
-    ScoreModel model;
-};
+using Imported = model_test::ImportedScore;
 
 Imported Import(const std::string& text) {
-    Imported imported;
-    ImportOptions options;
-    options.model = &imported.model;
-    imported.result = ImportKernBytes(text, "score.krn", imported.document, options);
-    return imported;
+    return model_test::ImportText(ImportKernBytes, text, "score.krn");
 }
 
 // The line of each measure, staff by staff: "8 8 8 | 9 9 9".

@@ -18,19 +18,9 @@ using namespace musicxml_test;
 
 namespace {
 
-struct Imported {
-    ScoreImport result;
-    HostDocument document;
-    ScoreModel model;
-};
+using Imported = model_test::ImportedScore;
 
-Imported Import(const std::string& text) {
-    Imported imported;
-    ImportOptions options;
-    options.model = &imported.model;
-    imported.result = ImportMeiBytes(text, "score.mei", imported.document, options);
-    return imported;
-}
+Imported Import(const std::string& text) { return model_test::ImportText(ImportMeiBytes, text, "score.mei"); }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

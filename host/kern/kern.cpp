@@ -17,8 +17,5 @@ ScoreImport ImportKernBytes(const std::string& bytes, const std::string&, HostDo
 }
 
 ScoreImport ImportKernFile(const std::string& path, HostDocument& document, const ImportOptions& options) {
-    ScoreImport result;
-    std::string bytes;
-    if (!ReadScoreFile(path, options.limits, bytes, result.error)) return result;
-    return ImportKernBytes(bytes, path, document, options);
+    return ImportScoreFile(path, document, options, ImportKernBytes);
 }

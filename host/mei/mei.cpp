@@ -41,8 +41,5 @@ ScoreImport ImportMeiBytes(const std::string& bytes, const std::string&, HostDoc
 }
 
 ScoreImport ImportMeiFile(const std::string& path, HostDocument& document, const ImportOptions& options) {
-    ScoreImport result;
-    std::string bytes;
-    if (!ReadScoreFile(path, options.limits, bytes, result.error)) return result;
-    return ImportMeiBytes(bytes, path, document, options);
+    return ImportScoreFile(path, document, options, ImportMeiBytes);
 }

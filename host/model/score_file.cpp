@@ -64,3 +64,11 @@ bool ReadScoreFile(const std::string& path, const ImportLimits& limits, std::str
     fclose(file);
     return error.empty();
 }
+
+ScoreImport ImportScoreFile(const std::string& path, HostDocument& document, const ImportOptions& options,
+                            ImportOfBytes importBytes) {
+    ScoreImport result;
+    std::string bytes;
+    if (!ReadScoreFile(path, options.limits, bytes, result.error)) return result;
+    return importBytes(bytes, path, document, options);
+}

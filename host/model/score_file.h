@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/document.h"
 #include "host/model/score_import.h"
 
 // "" when the path names a regular file or nothing at all; else the one-line reason it is
@@ -12,3 +13,10 @@ std::string NonRegularFileError(const std::string& path);
 // Reads a whole file, within the limit on its size; false with a one-line reason.
 bool ReadScoreFile(const std::string& path, const ImportLimits& limits, std::string& bytes,
                    std::string& error);
+
+// Reads a file and imports its bytes with a format's importer of bytes; the import's error is
+// the reading's when the file cannot be read.
+using ImportOfBytes = ScoreImport (*)(const std::string& bytes, const std::string& fileName,
+                                      HostDocument& document, const ImportOptions& options);
+ScoreImport ImportScoreFile(const std::string& path, HostDocument& document, const ImportOptions& options,
+                            ImportOfBytes importBytes);
