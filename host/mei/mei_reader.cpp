@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/mei/mei_markup.h"
 #include "host/model/measure_numbers.h"
 
 namespace {
@@ -14,149 +15,18 @@ constexpr int kDeepestGroup = 16;
 
 int32_t Units(double quarters) { return static_cast<int32_t>(std::lround(quarters * kModelUnitsPerQuarter)); }
 
-// An element's name without its namespace prefix: MEI is written with and without one.
-const char* LocalName(pugi::xml_node node) {
-    const char* name = node.name();
-    const char* colon = strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-bool Is(pugi::xml_node node, const char* name) {
-    return node.type() == pugi::node_element && strcmp(LocalName(node), name) == 0;
-}
-
-pugi::xml_node Child(pugi::xml_node node, const char* name) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (Is(child, name)) return child;
-    return {};
-}
-
-bool Has(pugi::xml_node node, const char* name) { return Child(node, name); }
-
-// Calls visit(element) for every element inside `root`, in document order, without recursion
-// (markup may nest deeper than a recursion could go); visit returns whether to look inside.
-template <class Visit>
-void ForEachInside(pugi::xml_node root, Visit visit) {
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        const bool inside = node.type() == pugi::node_element && visit(node);
-        if (inside && node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != root && !node.next_sibling()) node = node.parent();
-        if (node == root) return;
-        node = node.next_sibling();
-    }
-}
-
-// All the text inside an element (a label may hold line breaks and styled runs), as a name.
-std::string TextOf(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node node = element.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
-        if (node.type() == pugi::node_element && strcmp(LocalName(node), "lb") == 0) text += ' ';
-        if (node.type() == pugi::node_element && node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != element && !node.next_sibling()) node = node.parent();
-        if (node == element) break;
-        node = node.next_sibling();
-    }
-    return CleanName(text);
-}
-
-// A staff's or group's label: @label, else its <label>.
-std::string LabelOf(pugi::xml_node definition) {
-    std::string label = CleanName(definition.attribute("label").value());
-    if (label.empty()) label = TextOf(Child(definition, "label"));
-    return label;
-}
-
-// A written duration in quarter notes; a negative number when there is none or it is unknown.
-double QuartersOf(const char* duration) {
-    struct Named {
-        const char* name;
-        double quarters;
-    };
-    static constexpr Named kNamed[] = {{"maxima", 32}, {"long", 16},      {"longa", 16}, {"breve", 8},
-                                       {"brevis", 8},  {"semibrevis", 4}, {"minima", 2}, {"semiminima", 1},
-                                       {"fusa", 0.5},  {"semifusa", 0.25}};
-    for (const Named& named : kNamed)
-        if (strcmp(duration, named.name) == 0) return named.quarters;
-    char* end = nullptr;
-    const long reciprocal = strtol(duration, &end, 10);
-    if (end == duration || *end != 0 || reciprocal < 1 || reciprocal > 4096) return -1;
-    return 4.0 / static_cast<double>(reciprocal);
-}
-
-int DotsOf(pugi::xml_node event) {
-    int dots = std::clamp(event.attribute("dots").as_int(0), 0, 8);
-    for (pugi::xml_node child = event.first_child(); child; child = child.next_sibling())
-        dots += Is(child, "dot") ? 1 : 0;
-    return std::min(dots, 8);
-}
-
 // The written length with its dots, and a tuplet ratio (@num/@numbase) of its own.
-double LengthOf(double quarters, pugi::xml_node event) {
+double LengthOf(double quarters, const EventMarkup& markup) {
     double added = quarters;
-    for (int dot = DotsOf(event); dot > 0; --dot) quarters += (added /= 2);
-    const double num = event.attribute("num").as_double(0), numbase = event.attribute("numbase").as_double(0);
-    if (num > 0 && numbase > 0 && std::isfinite(num / numbase)) quarters *= numbase / num;
+    for (int dot = std::min(std::clamp(atoi(markup.dots), 0, 8) + markup.dotElements, 8); dot > 0; --dot)
+        quarters += (added /= 2);
+    const double num = atof(markup.num), numbase = atof(markup.numbase);
+    if (num > 0 && numbase > 0 && std::isfinite(numbase / num)) quarters *= numbase / num;
     return quarters;
 }
 
-// An accidental's alteration in semitones; false for none or one not known.
-bool AlterOf(const char* accidental, int& alter) {
-    struct Named {
-        const char* name;
-        int alter;
-    };
-    static constexpr Named kNamed[] = {{"s", 1},  {"f", -1}, {"ss", 2}, {"x", 2},   {"ff", -2}, {"n", 0},
-                                       {"xs", 3}, {"sx", 3}, {"ts", 3}, {"tf", -3}, {"nf", -1}, {"ns", 1}};
-    for (const Named& named : kNamed) {
-        if (strcmp(accidental, named.name) != 0) continue;
-        alter = named.alter;
-        return true;
-    }
-    return false;
-}
-
-int StepOf(char pname) {
-    static constexpr char kSteps[] = "cdefgab";
-    const char* at = pname ? strchr(kSteps, pname | 0x20) : nullptr;
-    return at ? static_cast<int>(at - kSteps) : -1;
-}
-
-// The id a reference points at: "#n12" or "other.mei#n12" name "n12".
-std::string Referred(const char* reference) {
-    const char* hash = strrchr(reference, '#');
-    return hash ? hash + 1 : reference;
-}
-
-// A fermata's type from its <fermata> element: inverted when its form says so, or when it
-// stands below without a form.
-char GlyphOfElement(pugi::xml_node fermata) {
-    const char* form = fermata.attribute("form").value();
-    if (strcmp(form, "inv") == 0) return 'u';
-    if (strcmp(form, "norm") == 0) return 'U';
-    return strcmp(fermata.attribute("place").value(), "below") == 0 ? 'u' : 'U';
-}
-
-// The characters the music font draws for articulations besides fermatas; none of them is a
-// fermata glyph.
-uint8_t GlyphOfArticulation(const std::string& name) {
-    struct Named {
-        const char* name;
-        uint8_t character;
-    };
-    static constexpr Named kNamed[] = {{"acc", '>'},       {"marc", '^'},  {"stacc", '.'}, {"ten", '-'},
-                                       {"stacciss", '\''}, {"spicc", '!'}, {"breath", ','}};
-    for (const Named& named : kNamed)
-        if (name == named.name) return named.character;
-    return '*';
-}
+// True when a tie attribute (i initial, m medial, t terminal) has one of the kinds.
+bool TiedAs(const char* tie, const char* kinds) { return strpbrk(tie, kinds) != nullptr; }
 
 }  // namespace
 
@@ -382,7 +252,8 @@ void MeiReader::ReadMeasure(pugi::xml_node measure, int16_t index) {
     _measure = index;
     _pending.clear();
     _reach.assign(_staves.size(), 0);
-    _entriesInLayer.assign(_staves.size(), std::vector<int>(4, 0));
+    _entriesInLayer.resize(_staves.size());
+    for (auto& layers : _entriesInLayer) layers.fill(0);
     _accidentals.clear();
     _barlineHolds.clear();
     for (VoiceLayers& voices : _voices) voices.NewMeasure();
@@ -397,16 +268,24 @@ void MeiReader::ReadMeasure(pugi::xml_node measure, int16_t index) {
             continue;
         }
         int layers = 0;
+        const int staffIndex = found->second;
         for (pugi::xml_node layer = staff.first_child(); layer; layer = layer.next_sibling()) {
             if (!Is(layer, "layer")) continue;
             ++layers;
-            const std::string n = layer.attribute("n").value();
+            // A voice is the layer's number on its staff; it takes its layer of the staff once.
+            const char* n = layer.attribute("n").value();
+            LayerRead read;
+            read.staffIndex = staffIndex;
+            read.voice = _staves[static_cast<size_t>(staffIndex)].n + "/" +
+                         (n[0] ? std::string(n) : std::to_string(layers));
+            read.layer = LayerOf(staffIndex, read.voice);
+            read.voiceId =
+                _voices[static_cast<size_t>(_staves[static_cast<size_t>(staffIndex)].part)].VoiceId(
+                    read.voice);
             _cursor = 0;
-            ReadLayer(layer, found->second,
-                      _staves[static_cast<size_t>(found->second)].n + "/" +
-                          (n.empty() ? std::to_string(layers) : n));
-            _reach[static_cast<size_t>(found->second)] =
-                std::max(_reach[static_cast<size_t>(found->second)], _cursor);
+            ReadLayer(layer, read);
+            _reach[static_cast<size_t>(staffIndex)] =
+                std::max(_reach[static_cast<size_t>(staffIndex)], _cursor);
         }
     }
     ReadTimedFermatas(measure);
@@ -430,16 +309,25 @@ void MeiReader::ReadMeasure(pugi::xml_node measure, int16_t index) {
     _context.AddEntries(_measure, _pending);
 }
 
+int16_t MeiReader::LayerOf(int staffIndex, const std::string& voice) {
+    const MeiStaff& staff = _staves[static_cast<size_t>(staffIndex)];
+    const MeiPart& part = _parts[static_cast<size_t>(staff.part)];
+    bool crowded = false;
+    const int16_t layer =
+        _voices[static_cast<size_t>(staff.part)].LayerOf(staffIndex + 1 - part.firstStaff, voice, crowded);
+    if (crowded)
+        _context.Warn(Where() + ": staff " + std::to_string(staffIndex + 1) +
+                      " has more than four voices, voice " + Quoted(voice) +
+                      " shares layer 4 with an earlier one");
+    return layer;
+}
+
 // The events of a layer in order; beams, tuplets, grace groups, tremolos and editorial markup
 // hold them. Of readings and choices, the one an edition prints is read: the lemma, the
 // correction, the regularisation.
-void MeiReader::ReadLayer(pugi::xml_node layer, int staffIndex, const std::string& voice) {
-    struct Frame {
-        pugi::xml_node next;
-        double ratio;
-        bool grace;
-    };
-    std::vector<Frame> frames = {{layer.first_child(), 1.0, false}};
+void MeiReader::ReadLayer(pugi::xml_node layer, const LayerRead& read) {
+    std::vector<Frame>& frames = _frames;
+    frames.assign(1, {layer.first_child(), 1.0, false});
     while (!frames.empty()) {
         if (!frames.back().next) {
             frames.pop_back();
@@ -450,80 +338,97 @@ void MeiReader::ReadLayer(pugi::xml_node layer, int staffIndex, const std::strin
         const double ratio = frames.back().ratio;
         const bool grace = frames.back().grace;
         if (node.type() != pugi::node_element) continue;
-        const char* name = LocalName(node);
-        if (!strcmp(name, "note") || !strcmp(name, "chord") || !strcmp(name, "rest") ||
-            !strcmp(name, "mRest")) {
-            _cursor = std::min(kLongestMeasure, _cursor + ReadEvent(node, staffIndex, voice, ratio, grace));
-        } else if (!strcmp(name, "space") || !strcmp(name, "mSpace")) {
-            const double quarters = !strcmp(name, "mSpace")
-                                        ? MeasureQuarters(staffIndex)
-                                        : LengthOf(QuartersOf(node.attribute("dur").value()), node);
-            if (quarters > 0 && !grace) _cursor = std::min(kLongestMeasure, _cursor + quarters * ratio);
-        } else if (!strcmp(name, "barLine")) {
-            const std::string id = node.attribute("xml:id").value();
-            const auto held = _fermataAt.find(id);
-            const char* own = node.attribute("fermata").value();
-            if (own[0] || (!id.empty() && held != _fermataAt.end()))
-                _barlineHolds.push_back({static_cast<int16_t>(staffIndex + 1), _cursor,
-                                         own[0] ? (strcmp(own, "below") == 0 ? 'u' : 'U') : held->second});
-        } else if (!strcmp(name, "tuplet")) {
-            const double num = node.attribute("num").as_double(0),
-                         numbase = node.attribute("numbase").as_double(0);
-            const double own = num > 0 && numbase > 0 && std::isfinite(numbase / num) ? numbase / num : 1.0;
-            frames.push_back({node.first_child(), ratio * own, grace});
-        } else if (!strcmp(name, "graceGrp")) {
-            frames.push_back({node.first_child(), ratio, true});
-        } else if (!strcmp(name, "app") || !strcmp(name, "choice")) {
-            static constexpr const char* kPreferred[] = {"lem", "corr", "reg", "expan"};
-            pugi::xml_node chosen;
-            for (const char* preferred : kPreferred)
-                if (!chosen) chosen = Child(node, preferred);
-            for (pugi::xml_node child = node.first_child(); child && !chosen; child = child.next_sibling())
-                if (child.type() == pugi::node_element) chosen = child;
-            if (chosen) frames.push_back({chosen.first_child(), ratio, grace});
-        } else if (strcmp(name, "del") != 0 && strcmp(name, "syl") != 0 && strcmp(name, "verse") != 0) {
-            // Beams, tremolos, ligatures and editorial markup around the music.
-            frames.push_back({node.first_child(), ratio, grace});
+        switch (const LayerElement kind = KindOf(node)) {
+            case LayerElement::Note:
+            case LayerElement::Chord:
+            case LayerElement::Rest:
+            case LayerElement::MeasureRest:
+                _cursor = std::min(kLongestMeasure, _cursor + ReadEvent(node, kind, read, ratio, grace));
+                break;
+            case LayerElement::Space:
+            case LayerElement::MeasureSpace: {
+                const double quarters =
+                    kind == LayerElement::MeasureSpace
+                        ? MeasureQuarters(read.staffIndex)
+                        : LengthOf(QuartersOf(node.attribute("dur").value()), MarkupOf(node));
+                if (quarters > 0 && !grace) _cursor = std::min(kLongestMeasure, _cursor + quarters * ratio);
+                break;
+            }
+            case LayerElement::Barline: {
+                const char* own = node.attribute("fermata").value();
+                char glyph = own[0] ? GlyphOfPlace(own) : 0;
+                if (!glyph && !_fermataAt.empty()) {
+                    const auto held = _fermataAt.find(node.attribute("xml:id").value());
+                    if (held != _fermataAt.end()) glyph = held->second;
+                }
+                if (glyph)
+                    _barlineHolds.push_back({static_cast<int16_t>(read.staffIndex + 1), _cursor, glyph});
+                break;
+            }
+            case LayerElement::Tuplet: {
+                const double num = node.attribute("num").as_double(0),
+                             numbase = node.attribute("numbase").as_double(0);
+                const double own =
+                    num > 0 && numbase > 0 && std::isfinite(numbase / num) ? numbase / num : 1.0;
+                frames.push_back({node.first_child(), ratio * own, grace});
+                break;
+            }
+            case LayerElement::GraceGroup:
+                frames.push_back({node.first_child(), ratio, true});
+                break;
+            case LayerElement::Choice: {
+                static constexpr const char* kPreferred[] = {"lem", "corr", "reg", "expan"};
+                pugi::xml_node chosen;
+                for (const char* preferred : kPreferred)
+                    if (!chosen) chosen = Child(node, preferred);
+                for (pugi::xml_node child = node.first_child(); child && !chosen;
+                     child = child.next_sibling())
+                    if (child.type() == pugi::node_element) chosen = child;
+                if (chosen) frames.push_back({chosen.first_child(), ratio, grace});
+                break;
+            }
+            case LayerElement::Passed:
+                break;
+            case LayerElement::Holder:
+                // Beams, tremolos, ligatures and editorial markup around the music.
+                frames.push_back({node.first_child(), ratio, grace});
+                break;
         }
     }
 }
 
-double MeiReader::ReadEvent(pugi::xml_node event, int staffIndex, const std::string& voice, double ratio,
+double MeiReader::ReadEvent(pugi::xml_node event, LayerElement kind, const LayerRead& read, double ratio,
                             bool grace) {
-    const char* name = LocalName(event);
-    const bool chord = !strcmp(name, "chord"), rest = !strcmp(name, "rest") || !strcmp(name, "mRest");
+    const EventMarkup markup = MarkupOf(event);
     double quarters = 0;
-    if (!strcmp(name, "mRest")) {
-        quarters = MeasureQuarters(staffIndex);
+    grace = grace || markup.grace;
+    if (kind == LayerElement::MeasureRest) {
+        quarters = MeasureQuarters(read.staffIndex);
     } else {
-        const char* duration = event.attribute("dur").value();
-        if (!duration[0] && chord) duration = Child(event, "note").attribute("dur").value();
-        quarters = std::max(0.0, LengthOf(QuartersOf(duration), event) * ratio);
-        grace = grace || event.attribute("grace");
-        if (QuartersOf(duration) < 0 && !grace && !_toldNoDuration) {
-            _context.Warn(Where() + ": a " + name + " without a duration (@dur) is read as taking no time");
+        const char* duration = markup.dur;
+        if (!duration[0] && kind == LayerElement::Chord)
+            duration = Child(event, "note").attribute("dur").value();
+        const double written = QuartersOf(duration);
+        quarters = std::max(0.0, LengthOf(written, markup) * ratio);
+        if (written < 0 && !grace && !_toldNoDuration) {
+            _context.Warn(Where() + ": a " + LocalName(event) +
+                          " without a duration (@dur) is read as taking no time");
             _toldNoDuration = true;
         }
     }
-    grace = grace || event.attribute("grace");
     if (grace) quarters = 0;
     quarters = std::min(quarters, kLongestMeasure);
     // A note may be drawn on another staff of its part.
-    const MeiStaff& own = _staves[static_cast<size_t>(staffIndex)];
-    const MeiPart& part = _parts[static_cast<size_t>(own.part)];
-    int drawn = staffIndex;
-    if (event.attribute("staff")) {
-        auto found = _staffByN.find(event.attribute("staff").value());
-        if (found != _staffByN.end() && _staves[static_cast<size_t>(found->second)].part == own.part)
+    int drawn = read.staffIndex;
+    int16_t layer = read.layer;
+    if (markup.staff) {
+        auto found = _staffByN.find(markup.staff);
+        if (found != _staffByN.end() && found->second != drawn &&
+            _staves[static_cast<size_t>(found->second)].part == _staves[static_cast<size_t>(drawn)].part) {
             drawn = found->second;
+            layer = LayerOf(drawn, read.voice);
+        }
     }
-    VoiceLayers& voices = _voices[static_cast<size_t>(own.part)];
-    bool crowded = false;
-    const int16_t layer = voices.LayerOf(drawn + 1 - part.firstStaff, voice, crowded);
-    if (crowded)
-        _context.Warn(Where() + ": staff " + std::to_string(drawn + 1) +
-                      " has more than four voices, voice " + Quoted(voice) +
-                      " shares layer 4 with an earlier one");
     int& count = _entriesInLayer[static_cast<size_t>(drawn)][static_cast<size_t>(layer)];
     if (count++ == _options.limits.maxEntriesPerLayer)
         _context.Warn(Where() + ": more than " + std::to_string(count - 1) + " notes in one layer of staff " +
@@ -541,72 +446,72 @@ double MeiReader::ReadEvent(pugi::xml_node event, int staffIndex, const std::str
     model.measure = _measure;
     model.staff = entry.staff;
     model.layer = layer;
-    model.voice = voices.VoiceId(voice);
+    model.voice = read.voiceId;
     model.start = entry.position;
     model.end = Units(std::min(kLongestMeasure, _cursor + quarters));
     model.grace = grace;
-    model.rest = rest;
-    model.invisible = strcmp(event.attribute("visible").value(), "false") == 0;
-    model.cue = strcmp(event.attribute("cue").value(), "true") == 0;
+    model.rest = kind == LayerElement::Rest || kind == LayerElement::MeasureRest;
+    model.invisible = strcmp(markup.visible, "false") == 0;
+    model.cue = strcmp(markup.cue, "true") == 0;
     model.textAt = static_cast<size_t>(std::max<ptrdiff_t>(0, event.offset_debug() - 1));
-    auto hold = [&](pugi::xml_node holder) {
-        const char* written = holder.attribute("fermata").value();
-        char glyph = written[0] ? (strcmp(written, "below") == 0 ? 'u' : 'U') : 0;
-        const auto referred = _fermataAt.find(holder.attribute("xml:id").value());
-        if (!glyph && holder.attribute("xml:id") && referred != _fermataAt.end()) glyph = referred->second;
-        if (!glyph) return;
-        model.fermatas += glyph;
-        _context.AddMark(entry, static_cast<uint8_t>(glyph));
-    };
-    hold(event);
-    if (!strcmp(name, "note")) AddNote(entry, event, staffIndex, false);
-    if (chord) {
-        const bool chordTied = event.attribute("tie") ||
-                               _tieStarts.count(event.attribute("xml:id").value()) ||
-                               _tieEnds.count(event.attribute("xml:id").value());
+    Hold(entry, markup);
+    if (kind == LayerElement::Note) AddNote(entry, markup, read.staffIndex, nullptr);
+    if (kind == LayerElement::Chord) {
         for (pugi::xml_node note = event.first_child(); note; note = note.next_sibling()) {
             if (!Is(note, "note")) continue;
-            AddNote(entry, note, staffIndex, chordTied);
-            hold(note);
+            const EventMarkup noteMarkup = MarkupOf(note);
+            AddNote(entry, noteMarkup, read.staffIndex, &markup);
+            Hold(entry, noteMarkup);
         }
     }
-    for (pugi::xml_node artic : event.children()) {
-        if (!Is(artic, "artic")) continue;
-        _context.AddMark(entry, GlyphOfArticulation(artic.attribute("artic").value()));
-    }
-    if (event.attribute("artic")) {
-        const std::string written = event.attribute("artic").value();
-        for (size_t start = 0; start < written.size();) {
-            const size_t space = std::min(written.find(' ', start), written.size());
-            if (space > start)
-                _context.AddMark(entry, GlyphOfArticulation(written.substr(start, space - start)));
-            start = space + 1;
-        }
+    if (markup.articElements)
+        for (pugi::xml_node artic = event.first_child(); artic; artic = artic.next_sibling())
+            if (Is(artic, "artic"))
+                _context.AddMark(entry, GlyphOfArticulation(artic.attribute("artic").value()));
+    for (std::string_view written = markup.artic; !written.empty();) {
+        const size_t space = std::min(written.find(' '), written.size());
+        if (space > 0) _context.AddMark(entry, GlyphOfArticulation(written.substr(0, space)));
+        written.remove_prefix(std::min(space + 1, written.size()));
     }
     return quarters;
 }
 
+// A fermata written on the event, or pointed at it by a control event.
+void MeiReader::Hold(PendingEntry& entry, const EventMarkup& markup) {
+    char glyph = markup.fermata[0] ? GlyphOfPlace(markup.fermata) : 0;
+    if (!glyph && markup.id[0] && !_fermataAt.empty()) {
+        const auto referred = _fermataAt.find(markup.id);
+        if (referred != _fermataAt.end()) glyph = referred->second;
+    }
+    if (!glyph) return;
+    entry.model.fermatas += glyph;
+    _context.AddMark(entry, static_cast<uint8_t>(glyph));
+}
+
 // A note's pitch into its entry: the sounding accidental when the music gives it, else the
 // written one, else one written earlier in the measure on the same step and octave, else the
-// key's. Its ties, and whether it is sung.
-void MeiReader::AddNote(PendingEntry& entry, pugi::xml_node note, int staffIndex, bool chordTied) {
-    const int step = StepOf(note.attribute("pname").value()[0]);
-    const int octave = std::clamp(note.attribute("oct").as_int(4), -10, 20);
+// key's. Its ties (its own, its chord's, and those of <tie> elements), and whether it is sung.
+void MeiReader::AddNote(PendingEntry& entry, const EventMarkup& note, int staffIndex,
+                        const EventMarkup* chord) {
+    const int step = StepOf(note.pname[0]);
+    const int octave = note.oct[0] ? std::clamp(atoi(note.oct), -10, 20) : 4;
     uint16_t bit = 0;
     if (step >= 0) {
-        const std::pair<int, int> place{staffIndex, octave * 7 + step};
-        pugi::xml_node accid = Child(note, "accid");
+        const int place = octave * 7 + step;
         int alter = 0, written = 0;
-        const bool writtenHere = AlterOf(note.attribute("accid").value(), written) ||
-                                 AlterOf(accid.attribute("accid").value(), written);
-        if (writtenHere) _accidentals[place] = written;
-        const bool sounding = AlterOf(note.attribute("accid.ges").value(), alter) ||
-                              AlterOf(accid.attribute("accid.ges").value(), alter);
-        if (!sounding) {
-            const auto carried = _accidentals.find(place);
-            alter = carried != _accidentals.end() ? carried->second
+        const bool writtenHere =
+            AlterOf(note.accid, written) || AlterOf(note.accidElement.attribute("accid").value(), written);
+        auto carried = std::find_if(
+            _accidentals.begin(), _accidentals.end(),
+            [&](const WrittenAccidental& each) { return each.staff == staffIndex && each.place == place; });
+        if (writtenHere && carried != _accidentals.end()) carried->alter = written;
+        if (writtenHere && carried == _accidentals.end())
+            carried = _accidentals.insert(_accidentals.end(), {staffIndex, place, written});
+        const bool sounding =
+            AlterOf(note.accidGes, alter) || AlterOf(note.accidElement.attribute("accid.ges").value(), alter);
+        if (!sounding)
+            alter = carried != _accidentals.end() ? carried->alter
                                                   : _staves[static_cast<size_t>(staffIndex)].keyAlter[step];
-        }
         bit = static_cast<uint16_t>(1u << PitchClassOf("CDEFGAB"[step], alter));
         if (entry.noteCount == EXENTRY_MAX_NOTES)
             _context.Warn(Where() + ": a chord of more than " + std::to_string(EXENTRY_MAX_NOTES) +
@@ -617,21 +522,14 @@ void MeiReader::AddNote(PendingEntry& entry, pugi::xml_node note, int staffIndex
     }
     ModelEntry& model = entry.model;
     model.pitchClasses |= bit;
-    const std::string tie = note.attribute("tie").value();
-    const std::string id = note.attribute("xml:id").value();
-    const std::string chordTie = chordTied ? note.parent().attribute("tie").value() : "";
-    auto marked = [&](char kind) {
-        return tie.find(kind) != std::string::npos || chordTie.find(kind) != std::string::npos;
+    const char* chordTie = chord ? chord->tie : "";
+    auto listed = [&](const std::unordered_set<std::string_view>& ids) {
+        return !ids.empty() &&
+               ((note.id[0] && ids.count(note.id)) || (chord && chord->id[0] && ids.count(chord->id)));
     };
-    const std::string chordId = chordTied ? note.parent().attribute("xml:id").value() : "";
-    if (marked('i') || marked('m') || (!id.empty() && _tieStarts.count(id)) ||
-        (!chordId.empty() && _tieStarts.count(chordId)))
-        model.tiedForward |= bit;
-    if (marked('t') || marked('m') || (!id.empty() && _tieEnds.count(id)) ||
-        (!chordId.empty() && _tieEnds.count(chordId)))
-        model.tiedBack |= bit;
-    if (Has(note, "verse") || Has(note, "syl"))
-        _parts[static_cast<size_t>(_staves[static_cast<size_t>(staffIndex)].part)].sung = true;
+    if (TiedAs(note.tie, "im") || TiedAs(chordTie, "im") || listed(_tieStarts)) model.tiedForward |= bit;
+    if (TiedAs(note.tie, "tm") || TiedAs(chordTie, "tm") || listed(_tieEnds)) model.tiedBack |= bit;
+    if (note.sung) _parts[static_cast<size_t>(_staves[static_cast<size_t>(staffIndex)].part)].sung = true;
 }
 
 // Fermatas placed by time stamp (@tstamp and @staff): on the note or rest of the staff starting
