@@ -201,6 +201,11 @@ TEST(KernImport, DurationsAreReciprocalsWithDotsAndRatios) {
         ASSERT_EQ(imported.model.entries.size(), 1u) << c.token;
         EXPECT_EQ(imported.model.entries[0].end, c.end) << c.token;
     }
+    // A y right after a rest's sign hides it, as yy hides any note or rest.
+    for (const char* hidden : {"4ry", "4ryy", "4cyy", "4ryX"})
+        EXPECT_TRUE(Import(std::string("**kern\n") + hidden + "\n*-\n").model.entries.at(0).invisible)
+            << hidden;
+    EXPECT_FALSE(Import("**kern\n4c#y\n*-\n").model.entries.at(0).invisible) << "only its sharp is hidden";
 }
 
 TEST(KernImport, BadInputGivesOneErrorNamingItsLine) {
@@ -265,8 +270,11 @@ TEST(KernFermata, GoesAfterPitchAndAccidentalsOfEveryNoteOfTheToken) {
         {"4c; 4e", "4c; 4e;"},
         {"4c;", "4c;"},
         {"4r", "4r;"},
-        {"4ryy", "4r;yy"},
+        {"4ryy", "4ryy;"},
         {"8qd", "8qd;"},
+        {"4G#X", "4G#X;"},
+        {"4c#yL", "4c#y;L"},
+        {"4ry", "4ry;"},
         {"4.G#n", "4.G#n;"},
         {".", ""},
         {"*", ""},

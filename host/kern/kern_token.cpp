@@ -21,6 +21,20 @@ constexpr int kLongestDigits = 5;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsStep(char c) { return (c >= 'a' && c <= 'g') || (c >= 'A' && c <= 'G'); }
 bool IsAccidental(char c) { return c == '#' || c == '-' || c == 'n'; }
+// Signs that qualify the pitch or accidental before them: X and x show it as editorial or
+// cautionary, y hides it.
+bool IsQualifier(char c) { return c == 'X' || c == 'x' || c == 'y'; }
+
+// Where the signs of the note itself end, from its pitch or rest sign at `at`: the pitch's
+// letters and accidentals (or the rest's r), and what qualifies them.
+size_t AfterNoteSigns(std::string_view note, size_t at) {
+    const char sign = note[at];
+    while (at < note.size() && note[at] == sign) ++at;
+    if (sign != 'r')
+        while (at < note.size() && IsAccidental(note[at])) ++at;
+    while (at < note.size() && IsQualifier(note[at])) ++at;
+    return at;
+}
 
 // Reads a reciprocal at `at` (digits, and %N for a duration of N of them): the length in
 // quarter notes; false when it is not one.
@@ -103,6 +117,7 @@ bool ReadKernNote(std::string_view text, KernNote& note) {
                 note.tieStart = note.tieEnd = true;
                 break;
             case 'y':
+                // yy hides the whole note or rest.
                 if (at + 1 < text.size() && text[at + 1] == 'y') {
                     note.invisible = true;
                     ++at;
@@ -116,6 +131,12 @@ bool ReadKernNote(std::string_view text, KernNote& note) {
         ++at;
     }
     if (!pitched && !note.rest) return false;
+    // A y right after a rest's sign hides the rest.
+    const size_t rest = text.find('r');
+    if (note.rest && rest != std::string_view::npos) {
+        const std::string_view qualifiers = text.substr(rest, AfterNoteSigns(text, rest) - rest);
+        note.invisible = note.invisible || qualifiers.find('y') != std::string_view::npos;
+    }
     // A rest's pitch only places it on the staff.
     if (note.rest) note.pitchClass = -1;
     note.hasDuration = timed;
@@ -129,11 +150,7 @@ size_t KernFermataPlace(std::string_view note) {
     size_t at = 0;
     while (at < note.size() && !IsStep(note[at]) && note[at] != 'r') ++at;
     if (at == note.size()) return std::string_view::npos;
-    const char sign = note[at];
-    while (at < note.size() && note[at] == sign) ++at;
-    if (sign != 'r')
-        while (at < note.size() && IsAccidental(note[at])) ++at;
-    return at;
+    return AfterNoteSigns(note, at);
 }
 
 size_t KernTokenLength(std::string_view text, size_t at) {
