@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/model/import_context.h"
 
@@ -116,94 +117,47 @@ uint8_t GlyphOfArticulation(std::string_view name) {
 }
 
 LayerElement KindOf(pugi::xml_node element) {
+    static constexpr std::pair<const char*, LayerElement> kKinds[] = {
+        {"note", LayerElement::Note},           {"chord", LayerElement::Chord},
+        {"rest", LayerElement::Rest},           {"mRest", LayerElement::MeasureRest},
+        {"space", LayerElement::Space},         {"mSpace", LayerElement::MeasureSpace},
+        {"barLine", LayerElement::Barline},     {"tuplet", LayerElement::Tuplet},
+        {"graceGrp", LayerElement::GraceGroup}, {"app", LayerElement::Choice},
+        {"choice", LayerElement::Choice},       {"del", LayerElement::Passed},
+        {"syl", LayerElement::Passed},          {"verse", LayerElement::Passed}};
     const char* name = LocalName(element);
-    // Picked by the first letter, then the name: every element of a layer passes here.
-    switch (name[0]) {
-        case 'n':
-            return strcmp(name, "note") == 0 ? LayerElement::Note : LayerElement::Holder;
-        case 'c':
-            if (strcmp(name, "chord") == 0) return LayerElement::Chord;
-            return strcmp(name, "choice") == 0 ? LayerElement::Choice : LayerElement::Holder;
-        case 'r':
-            return strcmp(name, "rest") == 0 ? LayerElement::Rest : LayerElement::Holder;
-        case 'm':
-            if (strcmp(name, "mRest") == 0) return LayerElement::MeasureRest;
-            return strcmp(name, "mSpace") == 0 ? LayerElement::MeasureSpace : LayerElement::Holder;
-        case 's':
-            if (strcmp(name, "space") == 0) return LayerElement::Space;
-            return strcmp(name, "syl") == 0 ? LayerElement::Passed : LayerElement::Holder;
-        case 'b':
-            return strcmp(name, "barLine") == 0 ? LayerElement::Barline : LayerElement::Holder;
-        case 't':
-            return strcmp(name, "tuplet") == 0 ? LayerElement::Tuplet : LayerElement::Holder;
-        case 'g':
-            return strcmp(name, "graceGrp") == 0 ? LayerElement::GraceGroup : LayerElement::Holder;
-        case 'a':
-            return strcmp(name, "app") == 0 ? LayerElement::Choice : LayerElement::Holder;
-        case 'd':
-            return strcmp(name, "del") == 0 ? LayerElement::Passed : LayerElement::Holder;
-        case 'v':
-            return strcmp(name, "verse") == 0 ? LayerElement::Passed : LayerElement::Holder;
-        default:
-            return LayerElement::Holder;
-    }
+    // The first letter passes over most names without comparing them: every element of a
+    // layer passes here.
+    for (const auto& [known, kind] : kKinds)
+        if (known[0] == name[0] && strcmp(known, name) == 0) return kind;
+    return LayerElement::Holder;
 }
+
+namespace {
+
+// The attributes MarkupOf reads, each with where it goes.
+constexpr std::pair<const char*, const char * EventMarkup::*> kEventAttributes[] = {
+    {"accid", &EventMarkup::accid},     {"accid.ges", &EventMarkup::accidGes},
+    {"artic", &EventMarkup::artic},     {"cue", &EventMarkup::cue},
+    {"dur", &EventMarkup::dur},         {"dots", &EventMarkup::dots},
+    {"fermata", &EventMarkup::fermata}, {"grace", &EventMarkup::grace},
+    {"num", &EventMarkup::num},         {"numbase", &EventMarkup::numbase},
+    {"oct", &EventMarkup::oct},         {"pname", &EventMarkup::pname},
+    {"staff", &EventMarkup::staff},     {"tie", &EventMarkup::tie},
+    {"visible", &EventMarkup::visible}, {"xml:id", &EventMarkup::id}};
+
+}  // namespace
 
 EventMarkup MarkupOf(pugi::xml_node event) {
     EventMarkup markup;
     for (pugi::xml_attribute attribute = event.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         const char* name = attribute.name();
-        const char* value = attribute.value();
-        auto is = [&](const char* wanted) { return strcmp(name, wanted) == 0; };
-        switch (name[0]) {
-            case 'a':
-                if (is("accid"))
-                    markup.accid = value;
-                else if (is("accid.ges"))
-                    markup.accidGes = value;
-                else if (is("artic"))
-                    markup.artic = value;
-                break;
-            case 'c':
-                if (is("cue")) markup.cue = value;
-                break;
-            case 'd':
-                if (is("dur"))
-                    markup.dur = value;
-                else if (is("dots"))
-                    markup.dots = value;
-                break;
-            case 'f':
-                if (is("fermata")) markup.fermata = value;
-                break;
-            case 'g':
-                if (is("grace")) markup.grace = value;
-                break;
-            case 'n':
-                if (is("num"))
-                    markup.num = value;
-                else if (is("numbase"))
-                    markup.numbase = value;
-                break;
-            case 'o':
-                if (is("oct")) markup.oct = value;
-                break;
-            case 'p':
-                if (is("pname")) markup.pname = value;
-                break;
-            case 's':
-                if (is("staff")) markup.staff = value;
-                break;
-            case 't':
-                if (is("tie")) markup.tie = value;
-                break;
-            case 'v':
-                if (is("visible")) markup.visible = value;
-                break;
-            case 'x':
-                if (is("xml:id")) markup.id = value;
-                break;
+        // The first letter passes over most names without comparing them.
+        for (const auto& [wanted, field] : kEventAttributes) {
+            if (wanted[0] != name[0] || strcmp(wanted, name) != 0) continue;
+            markup.*field = attribute.value();
+            break;
         }
     }
     for (pugi::xml_node child = event.first_child(); child; child = child.next_sibling()) {
