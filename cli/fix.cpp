@@ -10,7 +10,7 @@
 #include "cli/rules/rule_page.h"
 #include "host/allocation_failures.h"
 #include "host/model/fermata_placement.h"
-#include "host/musicxml/musicxml.h"
+#include "host/model/score_file.h"
 
 namespace fs = std::filesystem;
 
@@ -143,7 +143,7 @@ void ScoreFixer::Recheck(const ScoreFormat& format, const std::vector<Finding>& 
 void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
     const ScoreFormat& format = FormatOf(input.path);
     std::string bytes, error;
-    if (!ReadMusicXmlFile(input.path, _import.limits, bytes, error)) {
+    if (!ReadScoreFile(input.path, _import.limits, bytes, error)) {
         outcome.errors.push_back(error);
         return;
     }

@@ -20,7 +20,7 @@
 #include "cli/workers.h"
 #include "host/allocation_failures.h"
 #include "host/demo.h"
-#include "host/musicxml/musicxml.h"
+#include "host/model/import_context.h"
 
 const char* const HoldsyncVersion = HOLDSYNC_VERSION;
 
@@ -155,7 +155,9 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool showProgress,
         const char*& doing) {
     Settings settings;
-    CLI::App app{"Checks that fermatas agree across the staves of MusicXML scores (.musicxml, .xml, .mxl)"};
+    CLI::App app{
+        "Checks that fermatas agree across the staves of scores in MusicXML, Humdrum **kern and MEI (" +
+        ScoreExtensions() + ")"};
     app.name("holdsync");
     app.add_option("paths", settings.paths, "Scores to check, and folders to search for scores");
     app.set_version_flag("--version", std::string("holdsync ") + HoldsyncVersion,
@@ -177,7 +179,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     app.add_option("--staves", settings.staves, "Check only staves A-B (in score order)")->check(CheckRange);
     app.add_flag("--follow-symlinks", settings.followSymlinks,
                  "Follow symbolic links met while searching folders (never twice into one folder)");
-    std::vector<std::string> fonts(std::begin(MusicXmlMusicFonts), std::end(MusicXmlMusicFonts));
+    std::vector<std::string> fonts(std::begin(KnownMusicFonts), std::end(KnownMusicFonts));
     app.add_option("--music-font", settings.import.musicFont,
                    "The music font fermatas are drawn in (Maestro)")
         ->check(CLI::IsMember(fonts));

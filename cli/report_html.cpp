@@ -5,7 +5,8 @@
 
 #include "cli/escape.h"
 #include "cli/html_assets.h"
-#include "host/musicxml/musicxml.h"
+#include "cli/score_formats.h"
+#include "host/model/score_file.h"
 
 namespace {
 
@@ -167,11 +168,14 @@ void HtmlReport::Add(const FileOutcome& outcome) {
     std::string scoreId;
     if (!outcome.findings.empty() || !outcome.intended.empty()) {
         // The scores are drawn from the file as the tool read it.
-        std::string xml, error;
-        if (ReadMusicXmlText(outcome.file, ImportLimits{}, xml, error)) {
+        const ScoreFormat& format = FormatOf(outcome.file);
+        std::string bytes, text, entry, error;
+        if (ReadScoreFile(outcome.file, ImportLimits{}, bytes, error) &&
+            format.textOf(bytes, ImportLimits{}, text, entry, error)) {
             scoreId = "score-" + std::to_string(_fileCount);
-            _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(xml) +
+            _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(text) +
                        "</script>\n";
+            _humdrum = _humdrum || format.drawnWithHumdrum;
         } else {
             errors.push_back("the score cannot be drawn: " + error);
         }
@@ -228,7 +232,13 @@ void HtmlReport::Finish(const std::string& summary, int findings, int intended, 
     }
     _out << "</main>\n" << _scores;
     // The library and the drawing code only where there is something to draw.
-    if (findings + intended > 0)
+    // The build of the library that reads Humdrum too is larger: it is carried only when a
+    // score needs it. It is a module, run once the page is read; the page's script waits for it.
+    if (findings + intended > 0 && _humdrum && !EngraverWithHumdrum().empty())
+        _out << "<script type=\"module\" data-engraver=\"humdrum\">\n"
+             << EngraverWithHumdrum() << "\n</script>\n<script>\n"
+             << ScriptText(ReportPageScript()) << "</script>\n";
+    else if (findings + intended > 0)
         _out << "<script>\n"
              << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
              << ScriptText(ReportPageScript()) << "</script>\n";

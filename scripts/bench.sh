@@ -15,7 +15,10 @@
 #   5. the host calls the command makes per cell on the examples, the generated folders and a
 #      part with two articulations on each of 32 notes a measure, against the ceiling of the
 #      command's budget.
-#   6. on each folder, the cost of judging the findings: a serial run against a --strict one.
+#   6. Humdrum **kern and MEI: the bare-notes folder converted by the engraving library (as the
+#      format differential test converts), the same notes in three formats: the tool's time per
+#      note on each, and of the import alone, against MusicXML's, measured side by side.
+#   7. on each folder, the cost of judging the findings: a serial run against a --strict one.
 # Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
@@ -183,6 +186,44 @@ awk -v out="$work/articulated.musicxml" 'BEGIN {
 }'
 echo "host calls of the command per cell:"
 "$calls" examples "$work/dense" "$work/exported" "$work/archives" "$work/articulated.musicxml" | sed "s|$work/||; s|^|  |"
+# 6: the same notes as **kern and as MEI. The converter runs once, outside the timings.
+if command -v node >/dev/null && [ -f node_modules/verovio/package.json ]; then
+    node tests/differential/convert.mjs "$work/converted" "$work"/dense/*.musicxml
+    mkdir -p "$work/kern" "$work/mei"
+    mv "$work"/converted/*.krn "$work/kern/"
+    mv "$work"/converted/*.mei "$work/mei/"
+    notes=$(cat "$work"/dense/*.musicxml | grep -o '<note>' | wc -l)
+    for ((r = 1; r <= rounds; r++)); do
+        for set in dense kern mei; do
+            for kind in serial import; do
+                start=$(now)
+                status=0
+                case $kind in
+                    serial) "$tool" -j 1 "$work/$set" >"$work/$set-format.out" || status=$? ;;
+                    import) "$import" "$work/$set" >/dev/null || status=$? ;;
+                esac
+                end=$(now)
+                [ "$kind" = serial ] && [ "$status" -gt 1 ] && { echo "the tool failed on $set (status $status)"; exit 1; }
+                [ "$kind" = import ] && [ "$status" -ne 0 ] && { echo "the import failed on $set"; exit 1; }
+                best "format$set$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
+            done
+        done
+    done
+    echo "the bare-notes folder in three formats, $notes notes, best of $rounds rounds:"
+    for set in dense kern mei; do
+        name=$([ "$set" = dense ] && echo MusicXML || { [ "$set" = kern ] && echo "**kern" || echo MEI; })
+        awk -v k="$name" -v n="$notes" -v t="${bestOf[format${set}serial]}" -v i="${bestOf[format${set}import]}" \
+            -v kb="$(du -sk "$work/$set" | cut -f1)" -v f="$(tail -n 1 "$work/$set-format.out")" \
+            'BEGIN { printf "  %-9s %7d KiB  %.3f s  %9.0f notes per second; import alone %.3f s  (%s)\n", k, kb, t, n / t, i, f }'
+    done
+    for set in kern mei; do
+        echo "  $([ "$set" = kern ] && echo "**kern" || echo MEI) takes" \
+             "$(ratio "${bestOf[format${set}serial]}" "${bestOf[formatdenseserial]}") times MusicXML's time per note" \
+             "(goal: at most 1); its import alone $(ratio "${bestOf[format${set}import]}" "${bestOf[formatdenseimport]}") times"
+    done
+else
+    echo "the **kern and MEI comparison needs node and the npm packages (scripts/setup.sh): left out"
+fi
 
 if [ "$profile" = "--profile" ]; then
     perf record -g -o "$work/perf.data" "$tool" -j 1 "$work/exported" >/dev/null 2>&1 || true

@@ -83,7 +83,7 @@ TEST_F(CliTest, EveryBadInputGivesOneErrorLineAndTheRunGoesOn) {
                 ": error: the archive's entry score.musicxml would expand to 2147483647 bytes, more than the "
                 "limit of 134217728",
             noParts + ": error: the score has no parts",
-            nothing + ": error: no .musicxml, .xml or .mxl files in the folder",
+            nothing + ": error: no .musicxml, .xml, .mxl, .krn or .mei files in the folder",
             "no findings in 1 file, 8 files could not be checked",
         }));
 }
@@ -491,4 +491,40 @@ TEST(CliWorkers, OutcomesComeBackWholeFromTheirBytesAndNeverFromBytesCutShort) {
             EXPECT_FALSE(DecodeOutcome(std::string_view(bytes).substr(0, cut)).has_value()) << cut;
         EXPECT_FALSE(DecodeOutcome(bytes + '\0').has_value());
     }
+}
+
+// The score fixtures (tests/data/scores), which the format differential test also converts,
+// each show a judgement or rule on both sides: what each one reports and takes for intended.
+TEST_F(CliTest, ScoreFixturesShowEachJudgementOnBothSides) {
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"barline-fermata", {"2/2 missing-fermata"}},
+        {"beat-one-against-three", {"1/1 misaligned-fermata"}},
+        {"choir-two-staves", {"1/2 missing-fermata"}},
+        {"colla-voce", {"1/2 colla-voce", "1/3 same-player", "2/2 missing-fermata", "2/3 same-player"}},
+        {"eighth-late", {"1/1 misaligned-fermata"}},
+        {"finished-voice", {"1/1 missing-fermata", "2/1 finished"}},
+        {"keyboard-written-once", {"2/3 same-player", "3/2 missing-fermata", "3/3 same-player"}},
+        {"notation-details", {"3/2 missing-fermata"}},
+        {"resting-part", {"2/2 note", "4/2 missing-fermata"}},
+        {"suspension", {"1/2 misaligned-fermata"}},
+        {"tie-across-barline", {"1/1 tied-over", "2/2 tied-over", "2/3 tied-over", "2/4 tied-over"}},
+        {"unused-staff", {"8/2 unused-staff", "8/3 missing-fermata"}},
+    };
+    const nlohmann::json report =
+        nlohmann::json::parse(Holdsync({"--format", "json", "tests/data/scores"}).out);
+    std::map<std::string, std::vector<std::string>> found;
+    for (const auto& file : report["files"]) {
+        std::vector<std::string>& cells = found[fs::path(file["file"].get<std::string>()).stem().string()];
+        for (const auto& finding : file["findings"])
+            cells.push_back(
+                std::to_string(finding["measure"].get<int>()) + "/" +
+                std::to_string(finding["staff"].get<int>()) + " " +
+                (finding["level"] == "note" ? std::string("note") : finding["rule"].get<std::string>()));
+        for (const auto& judged : file["intended"])
+            cells.push_back(std::to_string(judged["measure"].get<int>()) + "/" +
+                            std::to_string(judged["staff"].get<int>()) + " " +
+                            judged["reason"].get<std::string>());
+        std::sort(cells.begin(), cells.end());
+    }
+    EXPECT_EQ(found, expected);
 }

@@ -525,6 +525,78 @@ TEST_F(FixTest, ScoresInAnotherEncodingAreCheckedButNotCorrected) {
     EXPECT_FALSE(fs::exists(scratch / "latin.fixed.xml"));
 }
 
+// In **kern the fermata goes into the chosen token after each note's pitch and accidentals,
+// before its beam and tie signs; in MEI it is an attribute of the note's, chord's or rest's
+// start tag. Text between [[ and ]] is in the copy only. The plug-in's findings are each
+// placed, as in the MusicXML cases: the final rests the judgement would take for intended too.
+TEST_F(FixTest, KernAndMeiCopiesDifferOnlyByTheirFermatasAndCheckClean) {
+    struct Case {
+        const char* name;
+        std::string marked;
+    };
+    const Case cases[] = {
+        {"chorale.krn",
+         "!!!OTL: A chorale\n"
+         "**kern\t**kern\t**dynam\t**kern\n"
+         "*I\"Bass\t*I\"Alto\t*\t*I\"Soprano\n"
+         "*M4/4\t*M4/4\t*\t*M4/4\n"
+         "=1\t=1\t=1\t=1\n"
+         "4C\t4e\tp\t4cc\n"
+         "4D[[;]]\t4f#[[;]]L\t.\t4dd;\n"
+         ".\t8gJ\t.\t.\n"
+         "2E\t2g\t.\t2ee\n"
+         "=2\t=2\t=2\t=2\n"
+         "1C[[;]] 1G-[[;]]\t1r[[;]]\t.\t1cc;\n"
+         "==\t==\t==\t==\n"
+         "*-\t*-\t*-\t*-\n"},
+        {"chorale.mei",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<mei xmlns=\"http://www.music-encoding.org/ns/mei\" meiversion=\"4.0.1\">\n"
+         "<music><body><mdiv><score>\n"
+         "<scoreDef meter.count=\"4\" meter.unit=\"4\"><staffGrp>\n"
+         "<staffDef n=\"1\" label=\"Soprano\"/><staffDef n=\"2\" label=\"Alto\"/><staffDef n=\"3\" "
+         "label=\"Bass\"/>\n"
+         "</staffGrp></scoreDef>\n"
+         "<section>\n"
+         "<measure n=\"1\">\n"
+         "<staff n=\"1\"><layer n=\"1\"><note pname=\"c\" oct=\"5\" dur=\"4\"/><note xml:id=\"s2\" "
+         "pname=\"d\" "
+         "oct=\"5\" dur=\"4\"/><note pname=\"e\" oct=\"5\" dur=\"2\"/></layer></staff>\n"
+         "<staff n=\"2\"><layer n=\"1\"><note pname=\"e\" oct=\"4\" dur=\"4\"/><beam><note pname=\"f\" "
+         "oct=\"4\" accid=\"s\" dur=\"8\"[[ fermata=\"above\"]]/><note pname=\"g\" oct=\"4\" "
+         "dur=\"8\"/></beam><note pname=\"g\" oct=\"4\" dur=\"2\"/></layer></staff>\n"
+         "<staff n=\"3\"><layer n=\"1\"><note pname=\"c\" oct=\"3\" dur=\"4\"/><chord\n"
+         "    dur=\"4\"[[ fermata=\"above\"]]><note pname=\"d\" oct=\"3\"/><note pname=\"a\" "
+         "oct=\"3\"/></chord><note "
+         "pname=\"e\" oct=\"3\" dur=\"2\"/></layer></staff>\n"
+         "<fermata staff=\"1\" startid=\"#s2\"/>\n"
+         "</measure>\n"
+         "<measure n=\"2\">\n"
+         "<staff n=\"1\"><layer n=\"1\"><note pname=\"c\" oct=\"5\" dur=\"1\"/></layer></staff>\n"
+         "<staff n=\"2\"><layer n=\"1\"><rest dur=\"1\"[[ fermata=\"above\"]] /></layer></staff>\n"
+         "<staff n=\"3\"><layer n=\"1\"><mRest[[ fermata=\"above\"]]/></layer></staff>\n"
+         "<fermata staff=\"1\" tstamp=\"1\"/>\n"
+         "</measure>\n"
+         "</section>\n"
+         "</score></mdiv></body></music>\n"
+         "</mei>\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string score = Write(c.name, Unmarked(c.marked));
+        const ToolRun run = Holdsync({"--strict", "--fix", "--format", "json", score});
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        EXPECT_EQ(report["summary"]["fixed"], 4) << c.name;
+        EXPECT_EQ(report["summary"]["remaining"], 0) << c.name;
+        const fs::path copy =
+            scratch / (fs::path(c.name).stem().string() + ".fixed" + fs::path(c.name).extension().string());
+        EXPECT_EQ(report["files"][0]["copy"], copy.string());
+        EXPECT_EQ(ReadFile(copy), Expected(c.marked)) << c.name;
+        EXPECT_EQ(ReadFile(score), Unmarked(c.marked)) << c.name << ": the input changed";
+        EXPECT_EQ(Holdsync({"--strict", copy.string()}).out, "no findings in 1 file\n") << c.name;
+    }
+}
+
 TEST(FermataMarkup, CutOrBrokenNotesAreReadAsNothingAndNeverPastTheirText) {
     const std::string note =
         "<note a='>/'><!-- c --><pitch><step>C</step></pitch><![CDATA[<x>]]><?pi <y>?>"

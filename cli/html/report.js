@@ -10,7 +10,7 @@
     const status = document.getElementById("drawing-status");
     const svgNs = "http://www.w3.org/2000/svg";
     const queue = [];
-    const measureCounts = new Map();
+    const surveys = new Map();
     let toolkit = null;
     let loadedScore = null;
     let scheduled = false;
@@ -20,28 +20,40 @@
         if (status) status.textContent = `${drawn} of ${excerpts.length} excerpts drawn (each is drawn when it comes into view).`;
     }
 
-    // The importer pads every part to the longest, so the score has as many measures as its
-    // longest part (or, for a timewise score, as it lists).
-    function countMeasures(xml) {
-        const root = new DOMParser().parseFromString(xml, "application/xml").documentElement;
-        let count = 0;
-        for (const child of root.children) {
-            if (child.localName === "part")
-                count = Math.max(count, Array.from(child.children).filter((c) => c.localName === "measure").length);
-            else if (child.localName === "measure") count += 1;
+    // The measures of a score and what its drawing calls each staff (staves are numbered from 1
+    // in score order, as the tool numbers them). In MusicXML the importer pads every part to the
+    // longest, so the score has as many measures as its longest part (or, for a timewise score,
+    // as it lists), and each staff keeps its number. MEI, and the MEI the library makes of
+    // Humdrum, lists the staves in its first score's definitions and the measures in order.
+    function survey(text) {
+        const root = text.trimStart().startsWith("<")
+            ? new DOMParser().parseFromString(text, "application/xml").documentElement
+            : new DOMParser().parseFromString(toolkit.getMEI(), "application/xml").documentElement;
+        if (root.localName === "score-partwise" || root.localName === "score-timewise") {
+            let count = 0;
+            for (const child of root.children) {
+                if (child.localName === "part")
+                    count = Math.max(count, Array.from(child.children).filter((c) => c.localName === "measure").length);
+                else if (child.localName === "measure") count += 1;
+            }
+            return { measures: count, staffNames: null };
         }
-        return count;
+        const score = root.getElementsByTagNameNS("*", "score")[0];
+        if (!score) return { measures: 0, staffNames: [] };
+        const definitions = score.getElementsByTagNameNS("*", "scoreDef")[0];
+        const staffNames = definitions ? Array.from(definitions.getElementsByTagNameNS("*", "staffDef")).map((d) => d.getAttribute("n")) : [];
+        return { measures: score.getElementsByTagNameNS("*", "measure").length, staffNames };
     }
 
     function load(scoreId) {
         if (loadedScore === scoreId) return;
         const holder = scoreId && document.getElementById(scoreId);
         if (!holder) throw new Error("the score is not in the report");
-        const xml = JSON.parse(holder.textContent);
+        const text = JSON.parse(holder.textContent);
         loadedScore = null;
-        if (!toolkit.loadData(xml)) throw new Error("the engraving library could not read the score");
+        if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the score");
         loadedScore = scoreId;
-        measureCounts.set(scoreId, countMeasures(xml));
+        surveys.set(scoreId, survey(text));
     }
 
     function unionBox(elements) {
@@ -69,12 +81,13 @@
     }
 
     // Colours the staff in the excerpt's measure, lays a box over its lines and labels it.
-    function mark(svg, position, element) {
+    function mark(svg, position, element, staffNames) {
         const { staff, staffName: name } = element.dataset;
+        const drawn = staffNames ? staffNames[Number(staff) - 1] : staff;
         const kind = kindOf(element);
         const measure = svg.querySelectorAll("g.measure")[position];
         const staffGroup = measure &&
-            Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === staff);
+            Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === drawn);
         if (!staffGroup) throw new Error(`staff ${staff} is not in the drawing`);
         staffGroup.classList.add("holdsync-gap", kind.name);
         const lines = Array.from(staffGroup.children).filter((c) => c.localName === "path");
@@ -102,7 +115,7 @@
     function draw(excerpt) {
         const measure = Number(excerpt.dataset.measure);
         load(excerpt.dataset.score);
-        const count = measureCounts.get(loadedScore);
+        const { measures: count, staffNames } = surveys.get(loadedScore);
         if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
         const first = Math.max(1, measure - 1);
         const last = Math.min(count, measure + 1);
@@ -112,7 +125,7 @@
         drawing.innerHTML = toolkit.renderToSVG(1);
         const svg = drawing.querySelector("svg");
         const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
-        for (const element of marked) mark(svg, measure - first, element);
+        for (const element of marked) mark(svg, measure - first, element, staffNames);
         excerpt.classList.add("drawn");
     }
 
@@ -163,6 +176,14 @@
         });
         showStatus();
         schedule();
+    }
+    // The build that reads Humdrum is a module: it runs after this script and says when it is ready.
+    if (typeof verovio === "undefined" && document.querySelector("script[data-engraver]")) {
+        document.addEventListener("holdsync-engraver-ready", start, { once: true });
+        document.addEventListener("holdsync-engraver-failed", (event) => {
+            if (status) status.textContent = `The engraving library could not start: ${event.detail}`;
+        }, { once: true });
+        return;
     }
     if (typeof verovio === "undefined") {
         if (status) status.textContent = "The engraving library is missing from this report; no excerpt can be drawn.";
