@@ -1,5 +1,7 @@
 #include "cli/check.h"
 
+#include "host/allocation_failures.h"
+
 bool CheckImported(const ScoreImport& imported, HostDocument& document, const ScoreModel* model,
                    const DocumentCheck& check, FileOutcome& outcome) {
     outcome.warnings = imported.warnings;
@@ -8,10 +10,28 @@ bool CheckImported(const ScoreImport& imported, HostDocument& document, const Sc
         outcome.errors.push_back(imported.error);
         return false;
     }
-    check(document, model, outcome);
-    for (Finding& finding : outcome.findings)
-        finding.line = imported.positions.Of(finding.measure, finding.staff).line;
-    for (IntendedFinding& judged : outcome.intended)
-        judged.finding.line = imported.positions.Of(judged.finding.measure, judged.finding.staff).line;
+    std::string error;
+    const bool checked = WithinMemory("check the score", error, [&] {
+        check(document, model, outcome);
+        for (Finding& finding : outcome.findings)
+            finding.line = imported.positions.Of(finding.measure, finding.staff).line;
+        for (IntendedFinding& judged : outcome.intended)
+            judged.finding.line = imported.positions.Of(judged.finding.measure, judged.finding.staff).line;
+        return true;
+    });
+    if (!checked) {
+        // Nothing of a check cut short counts.
+        outcome.boxes.clear();
+        outcome.findings.clear();
+        outcome.intended.clear();
+        outcome.errors.assign(1, error);
+    }
     return true;
+}
+
+FileOutcome OutOfMemoryOutcome(const std::string& file, const char* doing) {
+    FileOutcome outcome;
+    outcome.file = file;
+    outcome.errors.push_back(NotEnoughMemoryTo(doing));
+    return outcome;
 }

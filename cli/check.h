@@ -14,6 +14,10 @@ using DocumentCheck = std::function<void(HostDocument&, const ScoreModel*, FileO
 
 // Fills the outcome from the import (its warnings, the archive entry, or why it failed) and,
 // when the score was read, runs the check and gives each finding the line of its staff's
-// measure. False when the score could not be read.
+// measure; a check that runs out of memory gives that one error. False when the score could
+// not be read.
 bool CheckImported(const ScoreImport& imported, HostDocument& document, const ScoreModel* model,
                    const DocumentCheck& check, FileOutcome& outcome);
+
+// The outcome of a file whose work ran out of memory: that one error, what it was doing.
+FileOutcome OutOfMemoryOutcome(const std::string& file, const char* doing);

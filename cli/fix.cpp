@@ -1,20 +1,16 @@
 #include "cli/fix.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <tuple>
 
+#include "cli/copy_place.h"
 #include "cli/judge.h"
 #include "cli/rules/rule_page.h"
+#include "host/allocation_failures.h"
 #include "host/model/fermata_placement.h"
-#include "host/musicxml/musicxml.h"
+#include "host/model/score_file.h"
 
 namespace fs = std::filesystem;
 
@@ -43,50 +39,14 @@ std::tuple<int, int, std::string> Key(const Finding& finding) {
     return {finding.measure, finding.staff, finding.rule};
 }
 
-// Writes the bytes under a temporary name beside the path, then renames it into place, so
-// that a failed write (a full disk, a folder that refuses) leaves no partial file behind.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
-    static std::atomic<unsigned> serial{0};
-    const fs::path target(path);
-    std::error_code made;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), made);
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                                std::to_string(serial++) + ".tmp");
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    for (size_t written = 0; written < bytes.size() && failure == 0;) {
-        const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
-        if (got > 0)
-            written += static_cast<size_t>(got);
-        else if (got == 0)
-            failure = ENOSPC;
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    // A full disk may show only when the file is closed.
-    if (close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        error = strerror(failure);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string CorrectedCopyPath(const Input& input, const std::string& outputDir) {
-    const fs::path source(input.path);
-    const std::string name = source.stem().string() + ".fixed" + source.extension().string();
-    if (outputDir.empty()) return (source.parent_path() / name).string();
-    const fs::path relative(input.relative.empty() ? source.filename().string() : input.relative);
-    return (fs::path(outputDir) / relative.parent_path() / name).string();
+    return CopyPlaceOf(input, outputDir).Path();
+}
+
+void ScoreFixer::RemoveLeftovers(const Input& input, int writer) const {
+    RemoveTemporary(CopyPlaceOf(input, _outputDir), writer);
 }
 
 ScoreFixer::ScoreFixer(const std::string& outputDir, const ImportOptions& import,
@@ -183,7 +143,7 @@ void ScoreFixer::Recheck(const ScoreFormat& format, const std::vector<Finding>& 
 void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
     const ScoreFormat& format = FormatOf(input.path);
     std::string bytes, error;
-    if (!ReadMusicXmlFile(input.path, _import.limits, bytes, error)) {
+    if (!ReadScoreFile(input.path, _import.limits, bytes, error)) {
         outcome.errors.push_back(error);
         return;
     }
@@ -199,11 +159,17 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
 
     FixOutcome& fix = outcome.fix.emplace();
     Unplaced unplaced;
-    std::string corrected, reason;
-    const ScoreTime time(model);
     const std::string copy = CorrectedCopyPath(input, _outputDir);
-    const Correction correction =
-        Correct(format, bytes, time, document, outcome.findings, corrected, unplaced, fix.error);
+    Correction correction = Correction::Failed;
+    const bool written = WithinMemory("write the corrected copy", fix.error, [&] {
+        std::string corrected, reason;
+        const ScoreTime time(model);
+        correction = Correct(format, bytes, time, document, outcome.findings, corrected, unplaced, fix.error);
+        if (correction != Correction::Changed || !MayWrite(input, copy, fix.error)) return false;
+        if (WriteCopy(CopyPlaceOf(input, _outputDir), corrected, reason)) return true;
+        fix.error = "cannot write the corrected copy " + copy + ": " + reason;
+        return false;
+    });
     // A copy that would change nothing is not written: what the score has, stays.
     if (correction == Correction::Unchanged) {
         for (const Finding& finding : outcome.findings) {
@@ -214,16 +180,23 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
         }
         return;
     }
-    bool written = correction == Correction::Changed && MayWrite(input, copy, fix.error);
-    if (written && !WriteWhole(copy, corrected, reason)) {
-        fix.error = "cannot write the corrected copy " + copy + ": " + reason;
-        written = false;
-    }
     if (!written) {
         for (const Finding& finding : outcome.findings)
             if (!finding.note) fix.remaining.push_back({finding, "no corrected copy was written"});
         return;
     }
     fix.copy = copy;
-    Recheck(format, outcome.findings, unplaced, fix);
+    // The score's own text, document and model make way for the copy's.
+    std::string().swap(bytes);
+    document = HostDocument();
+    model = ScoreModel();
+    if (!WithinMemory("check the corrected copy", fix.error, [&] {
+            Recheck(format, outcome.findings, unplaced, fix);
+            return true;
+        })) {
+        fix.fixed.clear();
+        fix.remaining.clear();
+        for (const Finding& finding : outcome.findings)
+            if (!finding.note) fix.remaining.push_back({finding, "the copy could not be checked"});
+    }
 }

@@ -25,6 +25,8 @@ public:
 
     // Checks the input; when it has findings, writes its corrected copy and checks that.
     void Fix(const Input& input, FileOutcome& outcome) const;
+    // Removes what the process `writer`, which died fixing the input, left of its copy.
+    void RemoveLeftovers(const Input& input, int writer) const;
 
 private:
     // Why a finding was not written, by measure and staff.

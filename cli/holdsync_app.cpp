@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/check.h"
 #include "cli/escape.h"
 #include "cli/fix.h"
 #include "cli/inputs.h"
@@ -18,8 +19,9 @@
 #include "cli/score_formats.h"
 #include "cli/web_page.h"
 #include "cli/workers.h"
+#include "host/allocation_failures.h"
 #include "host/demo.h"
-#include "host/musicxml/musicxml.h"
+#include "host/model/import_context.h"
 
 const char* const HoldsyncVersion = HOLDSYNC_VERSION;
 
@@ -150,11 +152,14 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
     return outcome;
 }
 
-}  // namespace
-
-int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool showProgress) {
+// The tool's run; `doing` says what it is doing, for the line that tells a lack of memory
+// the run cannot go on without.
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool showProgress,
+        const char*& doing) {
     Settings settings;
-    CLI::App app{"Checks that fermatas agree across the staves of MusicXML scores (.musicxml, .xml, .mxl)"};
+    CLI::App app{
+        "Checks that fermatas agree across the staves of scores in MusicXML, Humdrum **kern and MEI (" +
+        ScoreExtensions() + ")"};
     app.name("holdsync");
     app.add_option("paths", settings.paths, "Scores to check, and folders to search for scores");
     app.set_version_flag("--version", std::string("holdsync ") + HoldsyncVersion,
@@ -178,7 +183,7 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.add_option("--staves", settings.staves, "Check only staves A-B (in score order)")->check(CheckRange);
     app.add_flag("--follow-symlinks", settings.followSymlinks,
                  "Follow symbolic links met while searching folders (never twice into one folder)");
-    std::vector<std::string> fonts(std::begin(MusicXmlMusicFonts), std::end(MusicXmlMusicFonts));
+    std::vector<std::string> fonts(std::begin(KnownMusicFonts), std::end(KnownMusicFonts));
     app.add_option("--music-font", settings.import.musicFont,
                    "The music font fermatas are drawn in (Maestro)")
         ->check(CLI::IsMember(fonts));
@@ -245,6 +250,7 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
     // The demo score is built without a model of its music: its findings stand as the command's.
     Report report(format, out,
                   {HoldsyncVersion, settings.fix, Judged(settings) && !settings.demo, settings.showIntended});
+    doing = "check the score";
     // The plug-in is made in the process that checks: here, or in each worker.
     std::optional<PluginRunner> runner;
     auto plugin = [&]() -> PluginRunner& {
@@ -259,6 +265,7 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
         Check(plugin(), settings, document, nullptr, outcome);
         report.Add(outcome);
     } else {
+        doing = "list the files";
         const std::vector<Input> inputs = CollectInputs(settings.paths, settings.followSymlinks);
         std::optional<ScoreFixer> fixer;
         if (settings.fix)
@@ -266,29 +273,59 @@ int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostre
                           [&](HostDocument& document, const ScoreModel* model, FileOutcome& outcome) {
                               Check(plugin(), settings, document, model, outcome);
                           });
+        // Each step tells where its own memory ran out; what is left is the file's.
         auto check = [&](const Input& input) {
-            if (!fixer || !input.error.empty()) return CheckFile(plugin(), settings, input);
-            FileOutcome outcome;
-            outcome.file = input.path;
-            fixer->Fix(input, outcome);
-            return outcome;
+            try {
+                if (!fixer || !input.error.empty()) return CheckFile(plugin(), settings, input);
+                FileOutcome outcome;
+                outcome.file = input.path;
+                fixer->Fix(input, outcome);
+                return outcome;
+            } catch (const std::bad_alloc&) {
+                return OutOfMemoryOutcome(input.path, "check the file");
+            }
         };
+        auto add = [&](const FileOutcome& outcome) {
+            doing = "write the report";
+            report.Add(outcome);
+            doing = "check the files";
+        };
+        doing = "check the files";
         if (settings.jobs > 1 && inputs.size() > 1) {
+            // A worker that died writing a copy leaves its temporary file: the tool knows its name.
             CheckInWorkers(
-                inputs, settings.jobs, check, [&](const FileOutcome& outcome) { report.Add(outcome); },
+                inputs, settings.jobs, check, add,
                 [&](size_t done, const std::string& file) {
                     if (showProgress) ShowProgress(err, done, inputs.size(), file);
+                },
+                [&](const Input& input, int worker) {
+                    if (fixer) fixer->RemoveLeftovers(input, worker);
                 });
         } else {
             for (size_t index = 0; index < inputs.size(); ++index) {
                 if (showProgress) ShowProgress(err, index, inputs.size(), inputs[index].path);
                 const FileOutcome outcome = check(inputs[index]);
                 if (showProgress) err << "\r\033[K" << std::flush;
-                report.Add(outcome);
+                add(outcome);
             }
         }
         if (showProgress) err << "\r\033[K" << std::flush;
     }
+    doing = "write the report";
     report.Finish();
     return report.ExitStatus();
+}
+
+}  // namespace
+
+// Memory that runs out on a file gives that file its error, and the run goes on; where it runs
+// out for the run as a whole, the run ends with one line saying what it was doing.
+int RunHoldsync(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool showProgress) {
+    const char* doing = "start";
+    try {
+        return Run(argc, argv, out, err, showProgress, doing);
+    } catch (const std::bad_alloc&) {
+        err << "holdsync: error: " << NotEnoughMemoryTo(doing) << "\n" << std::flush;
+        return 2;
+    }
 }

@@ -1,5 +1,9 @@
 #include "cli/html_assets.h"
 
+#include <strings.h>
+
+#include <string>
+
 // The files are copied into the tool's read-only data by the assembler, so the build never
 // turns megabytes of script into C++ source; the build names the files. Each is followed by
 // a zero byte and framed by a begin and an end symbol.
@@ -34,4 +38,46 @@ HOLDSYNC_EMBED(HoldsyncEngraver, HOLDSYNC_ENGRAVER_FILE)
 std::string_view EngraverScript() { return HoldsyncEngraverView(); }
 #else
 std::string_view EngraverScript() { return {}; }
+#endif
+
+#if defined(HOLDSYNC_ENGRAVER_HUMDRUM_FILE) && defined(HOLDSYNC_ENGRAVER_TOOLKIT_FILE)
+HOLDSYNC_EMBED(HoldsyncEngraverHumdrum, HOLDSYNC_ENGRAVER_HUMDRUM_FILE)
+HOLDSYNC_EMBED(HoldsyncEngraverToolkit, HOLDSYNC_ENGRAVER_TOOLKIT_FILE)
+
+namespace {
+
+// Joins the library's module and its toolkit's into one module that exports nothing; "" when
+// either is not of the shape it is known in.
+std::string HumdrumModule() {
+    std::string module(HoldsyncEngraverHumdrumView());
+    std::string toolkit(HoldsyncEngraverToolkitView());
+    const std::string exported = "export default createVerovioModule;";
+    const size_t defaultAt = module.rfind(exported);
+    const size_t listAt = toolkit.rfind("export {");
+    const size_t listEnd = listAt == std::string::npos ? listAt : toolkit.find(';', listAt);
+    if (defaultAt == std::string::npos || listEnd == std::string::npos) return "";
+    module.erase(defaultAt, exported.size());
+    toolkit.erase(listAt, listEnd + 1 - listAt);
+    std::string text = module + "\n" + toolkit +
+                       "\ncreateVerovioModule().then((module) => {\n"
+                       "    globalThis.verovio = { module, toolkit: class extends VerovioToolkit {\n"
+                       "        constructor() { super(module); } } };\n"
+                       "    document.dispatchEvent(new Event(\"holdsync-engraver-ready\"));\n"
+                       "}, (error) => document.dispatchEvent(new CustomEvent(\"holdsync-engraver-failed\", "
+                       "{ detail: String(error) })));\n";
+    // Inside a script element "</script" would end it; inside the library's strings "<\/" is the
+    // same text.
+    for (size_t at = 0; (at = text.find("</", at)) != std::string::npos; at += 2)
+        if (strncasecmp(text.c_str() + at + 2, "script", 6) == 0) text.insert(++at, "\\");
+    return text;
+}
+
+}  // namespace
+
+std::string_view EngraverWithHumdrum() {
+    static const std::string text = HumdrumModule();
+    return text;
+}
+#else
+std::string_view EngraverWithHumdrum() { return {}; }
 #endif

@@ -4,6 +4,12 @@
 # to install.
 set(HOLDSYNC_ENGRAVER_SCRIPT ${CMAKE_SOURCE_DIR}/node_modules/verovio/dist/verovio-toolkit-wasm.js
     CACHE FILEPATH "The engraving library's browser script that the HTML report inlines")
+# The library's build that reads Humdrum **kern besides, and the toolkit that drives it: a report
+# carries them instead when it draws a **kern score.
+set(HOLDSYNC_ENGRAVER_HUMDRUM_MODULE ${CMAKE_SOURCE_DIR}/node_modules/verovio/dist/verovio-module-hum.mjs
+    CACHE FILEPATH "The engraving library's module that reads Humdrum, which the HTML report inlines for **kern")
+set(HOLDSYNC_ENGRAVER_TOOLKIT_MODULE ${CMAKE_SOURCE_DIR}/node_modules/verovio/dist/verovio.mjs
+    CACHE FILEPATH "The engraving library's toolkit module, inlined with its Humdrum module")
 option(HOLDSYNC_REQUIRE_HTML_REPORT "Fail when the HTML report's engraving library is missing" OFF)
 if(EMSCRIPTEN)
   # The web page carries the browser code itself, once: the tool inside it embeds none and
@@ -19,6 +25,11 @@ set(definitions HOLDSYNC_PAGE_SCRIPT_FILE="${page_script}" HOLDSYNC_PAGE_STYLE_F
 if(EXISTS ${HOLDSYNC_ENGRAVER_SCRIPT})
   list(APPEND embedded ${HOLDSYNC_ENGRAVER_SCRIPT})
   list(APPEND definitions HOLDSYNC_ENGRAVER_FILE="${HOLDSYNC_ENGRAVER_SCRIPT}")
+  if(EXISTS ${HOLDSYNC_ENGRAVER_HUMDRUM_MODULE} AND EXISTS ${HOLDSYNC_ENGRAVER_TOOLKIT_MODULE})
+    list(APPEND embedded ${HOLDSYNC_ENGRAVER_HUMDRUM_MODULE} ${HOLDSYNC_ENGRAVER_TOOLKIT_MODULE})
+    list(APPEND definitions HOLDSYNC_ENGRAVER_HUMDRUM_FILE="${HOLDSYNC_ENGRAVER_HUMDRUM_MODULE}"
+         HOLDSYNC_ENGRAVER_TOOLKIT_FILE="${HOLDSYNC_ENGRAVER_TOOLKIT_MODULE}")
+  endif()
   set(HOLDSYNC_HTML_REPORT ON PARENT_SCOPE)
 elseif(HOLDSYNC_REQUIRE_HTML_REPORT)
   message(FATAL_ERROR "The HTML report's engraving library is missing (${HOLDSYNC_ENGRAVER_SCRIPT}): run scripts/setup.sh")

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "cli/score_formats.h"
-#include "host/musicxml/musicxml.h"
+#include "host/model/score_file.h"
 
 namespace fs = std::filesystem;
 

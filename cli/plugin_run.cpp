@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "extension/holdsync.h"
+#include "host/allocation_failures.h"
 #include "host/lowmem.h"
 
 const char* const FindingCaption = "Missing Fermata";
+const char* const AllClearCaption = "Fermatas OK";
 
 namespace {
 
@@ -51,15 +53,27 @@ std::optional<Finding> ReadFinding(const std::string& text) {
     return std::nullopt;
 }
 
-// One runner checks many documents: frame memory is kept for reuse between them.
+// One runner checks many documents: frame memory is kept for reuse between them. A failed
+// allocation changes what the plug-in reads, or ends its command: each is counted.
 PluginRunner::PluginRunner() : _host(_idle) {
     SetLowMemoryReuse(true);
+    CountAllocationFailures();
     // The tool reads the command's boxes, alerts and faults, never the log of its calls.
     _host.logCalls = false;
     _host.Install();
 }
 
 CommandRun PluginRunner::Run(HostDocument& document, const EREGION* selection) {
+    // The host answers for the document only while the command runs, however the run ends.
+    struct Idle {
+        SimulatedHost& host;
+        HostDocument& idle;
+        ~Idle() {
+            host.messageBoxes.clear();
+            host.ClearCalls();
+            host.SetDocument(idle);
+        }
+    } idle{_host, _idle};
     CommandRun run;
     _host.SetDocument(document);
     _host.messageBoxes.clear();
@@ -68,6 +82,7 @@ CommandRun PluginRunner::Run(HostDocument& document, const EREGION* selection) {
     _host.ClearCalls();
     document.selection = selection ? *selection : EREGION{};
     EREGION region = document.selection;
+    const uint64_t failures = AllocationFailures();
 
     FinaleExtensionVersion(SIMULATED_HOST_VERSION);
     FinaleExtensionInit(0, 0);
@@ -78,10 +93,18 @@ CommandRun PluginRunner::Run(HostDocument& document, const EREGION* selection) {
         run.errors.push_back("the plug-in offers no menu item");
     }
     FinaleExtensionTerminate(0);
+    if (AllocationFailures() != failures) {
+        // What the command showed was read from a document it could not hold whole.
+        run.errors.push_back(NotEnoughMemoryTo("check the score"));
+        return run;
+    }
 
     run.boxes = std::move(_host.messageBoxes);
+    bool answered = false;  // a finding or the all-clear was shown
     for (const MessageBoxCall& box : run.boxes) {
+        answered = answered || box.caption == AllClearCaption;
         if (box.caption != FindingCaption) continue;
+        answered = true;
         if (std::optional<Finding> finding = ReadFinding(box.text))
             run.findings.push_back(*finding);
         else
@@ -90,8 +113,11 @@ CommandRun PluginRunner::Run(HostDocument& document, const EREGION* selection) {
     for (const std::string& alert : _host.alerts) run.warnings.push_back("the plug-in alerted: " + alert);
     for (const std::string& fault : _host.faults)
         run.errors.push_back("the plug-in misused the host: " + fault);
-    _host.messageBoxes.clear();
-    _host.ClearCalls();
-    _host.SetDocument(_idle);
+    // A command that stops part-way, or refuses the document, shows no all-clear: the score
+    // was not checked, which is not the same as consistent.
+    if (!answered && run.errors.empty())
+        run.errors.push_back(
+            "the plug-in's command ended without checking the score: it showed neither a "
+            "finding nor the all-clear");
     return run;
 }

@@ -22,8 +22,9 @@ struct Finding {
     std::string detail;  // why it is a note or intended, or how a fermata is out of time
 };
 
-// The caption of the plug-in's message for a finding.
+// The captions of the plug-in's message for a finding, and of its all-clear.
 extern const char* const FindingCaption;
+extern const char* const AllClearCaption;
 
 // Reads a finding from the text of a "Missing Fermata" box; nothing when the text does not
 // have the message's form.
@@ -46,6 +47,8 @@ public:
     PluginRunner& operator=(const PluginRunner&) = delete;
 
     // Runs the command on the document, over the selection or (null) the whole document.
+    // A command that ran out of memory gives that one error and nothing it showed; one that
+    // showed neither a finding nor the all-clear gives an error too.
     CommandRun Run(HostDocument& document, const EREGION* selection);
 
 private:

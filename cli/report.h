@@ -57,22 +57,6 @@ struct ReportOptions {
 
 class HtmlReport;
 
-// An outcome as a worker process hands it to the tool (cli/outcome_json.cpp). Every field
-// of the outcome, its findings and its boxes travels: a field added to one of these
-// structs stops the build there until it is carried too.
-void to_json(nlohmann::json& json, const FileOutcome& outcome);
-void from_json(const nlohmann::json& json, FileOutcome& outcome);
-void to_json(nlohmann::json& json, const Finding& finding);
-void from_json(const nlohmann::json& json, Finding& finding);
-void to_json(nlohmann::json& json, const MessageBoxCall& box);
-void from_json(const nlohmann::json& json, MessageBoxCall& box);
-void to_json(nlohmann::json& json, const UnfixedFinding& unfixed);
-void from_json(const nlohmann::json& json, UnfixedFinding& unfixed);
-void to_json(nlohmann::json& json, const FixOutcome& fix);
-void from_json(const nlohmann::json& json, FixOutcome& fix);
-void to_json(nlohmann::json& json, const IntendedFinding& intended);
-void from_json(const nlohmann::json& json, IntendedFinding& intended);
-
 class Report {
 public:
     Report(OutputFormat format, std::ostream& out, const ReportOptions& options = {});

@@ -3,16 +3,27 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "cli/escape.h"
 #include "cli/html_assets.h"
-#include "host/musicxml/musicxml.h"
+#include "cli/score_formats.h"
+#include "host/model/score_file.h"
 
 namespace {
 
-// Text as HTML character data or a quoted attribute value.
+// Text as the JSON report shows it: bytes that are not UTF-8 replaced, as its writer
+// replaces them, so that a name reads the same in the page and in the JSON.
+std::string AsJsonShowsIt(const std::string& text) {
+    if (IsUtf8(text)) return text;
+    return nlohmann::json::parse(
+               nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        .get<std::string>();
+}
+
+// Text as HTML character data or a quoted attribute value; a page in UTF-8 holds no other bytes.
 std::string Escaped(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : AsJsonShowsIt(text)) {
         const char* entity = c == '&'    ? "&amp;"
                              : c == '<'  ? "&lt;"
                              : c == '>'  ? "&gt;"
@@ -61,7 +72,9 @@ std::string List(const char* type, const std::vector<std::string>& lines) {
 bool HtmlReportAvailable() { return !ScriptText(EngraverScript()).empty(); }
 
 bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& error) {
-    return ReadMusicXmlText(path, ImportLimits{}, text, error);
+    std::string bytes, entry;
+    return ReadScoreFile(path, ImportLimits{}, bytes, error) &&
+           FormatOf(path).textOf(bytes, ImportLimits{}, text, entry, error);
 }
 
 HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {}
@@ -160,11 +173,12 @@ void HtmlReport::Add(const FileOutcome& outcome) {
     std::string scoreId;
     if (!outcome.findings.empty() || !outcome.intended.empty()) {
         // The scores are drawn from the file as the tool read it.
-        std::string xml, error;
-        if (ReadScoreToDraw(outcome.file, xml, error)) {
+        std::string text, error;
+        if (ReadScoreToDraw(outcome.file, text, error)) {
             scoreId = "score-" + std::to_string(_fileCount);
-            _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(xml) +
+            _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(text) +
                        "</script>\n";
+            _humdrum = _humdrum || FormatOf(outcome.file).drawnWithHumdrum;
         } else {
             errors.push_back("the score cannot be drawn: " + error);
         }
@@ -221,7 +235,13 @@ void HtmlReport::Finish(const std::string& summary, int findings, int intended, 
     }
     _out << "</main>\n" << _scores;
     // The library and the drawing code only where there is something to draw.
-    if (findings + intended > 0)
+    // The build of the library that reads Humdrum too is larger: it is carried only when a
+    // score needs it. It is a module, run once the page is read; the page's script waits for it.
+    if (findings + intended > 0 && _humdrum && !EngraverWithHumdrum().empty())
+        _out << "<script type=\"module\" data-engraver=\"humdrum\">\n"
+             << EngraverWithHumdrum() << "\n</script>\n<script>\n"
+             << ScriptText(ReportPageScript()) << "</script>\n";
+    else if (findings + intended > 0)
         _out << "<script>\n"
              << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
              << ScriptText(ReportPageScript()) << "</script>\n";

@@ -42,4 +42,5 @@ private:
     std::vector<std::string> _failed;      // the links to files that could not be checked
     std::vector<std::string> _quietFiles;  // checked, nothing to say
     int _fileCount = 0;
+    bool _humdrum = false;  // a score to draw is one only the library's Humdrum build reads
 };

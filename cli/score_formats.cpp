@@ -1,5 +1,9 @@
 #include "cli/score_formats.h"
 
+#include "host/kern/kern.h"
+#include "host/kern/kern_token.h"
+#include "host/mei/mei.h"
+#include "host/mei/mei_fermata.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/musicxml.h"
 #include "host/musicxml/mxl.h"
@@ -37,12 +41,34 @@ bool MusicXmlWithText(const std::string& bytes, const std::string& entry, const 
     return ReplaceMxlEntry(bytes, entry, text, result, error);
 }
 
-bool MusicXmlFermata(const std::string& text, const ModelEntry& entry, char glyph,
-                     std::vector<TextInsertion>& insertions) {
-    std::optional<TextInsertion> insertion = FermataInsertion(text, entry.textAt, glyph);
+// A format that writes a fermata as one insertion at the entry's place in the text.
+template <std::optional<TextInsertion> (*Insertion)(std::string_view, size_t, char)>
+bool OneInsertion(const std::string& text, const ModelEntry& entry, char glyph,
+                  std::vector<TextInsertion>& insertions) {
+    std::optional<TextInsertion> insertion = Insertion(text, entry.textAt, glyph);
     if (!insertion) return false;
     insertions.push_back(std::move(*insertion));
     return true;
+}
+
+// A plain text format's file is its text.
+bool PlainText(const std::string& bytes, const ImportLimits&, std::string& text, std::string& entry,
+               std::string&) {
+    entry.clear();
+    text = bytes;
+    return true;
+}
+
+bool PlainWithText(const std::string&, const std::string&, const std::string& text, std::string& result,
+                   std::string&) {
+    result = text;
+    return true;
+}
+
+// **kern has one fermata sign: every note of the chosen token takes it.
+bool KernFermata(const std::string& text, const ModelEntry& entry, char,
+                 std::vector<TextInsertion>& insertions) {
+    return KernFermataInsertions(text, entry.textAt, insertions);
 }
 
 }  // namespace
@@ -55,7 +81,24 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          ImportMusicXmlBytes,
          MusicXmlText,
          MusicXmlWithText,
-         MusicXmlFermata},
+         OneInsertion<FermataInsertion>,
+         false},
+        {"Humdrum **kern",
+         {".krn"},
+         ImportKernFile,
+         ImportKernBytes,
+         PlainText,
+         PlainWithText,
+         KernFermata,
+         true},
+        {"MEI",
+         {".mei"},
+         ImportMeiFile,
+         ImportMeiBytes,
+         PlainText,
+         PlainWithText,
+         OneInsertion<MeiFermataInsertion>,
+         false},
     };
     return formats;
 }

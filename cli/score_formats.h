@@ -28,6 +28,8 @@ struct ScoreFormat {
     // model's entry; false when the entry's markup cannot be read where the model places it.
     bool (*writeFermata)(const std::string& text, const ModelEntry& entry, char glyph,
                          std::vector<TextInsertion>& insertions);
+    // True when the engraving library reads the format only in its build that reads Humdrum.
+    bool drawnWithHumdrum;
 };
 
 // Every format, the first the one a file of no known extension is read as.
@@ -36,5 +38,5 @@ const std::vector<ScoreFormat>& ScoreFormats();
 const ScoreFormat& FormatOf(const std::string& path);
 // True when the file's extension is one of a format's.
 bool HasScoreExtension(const std::string& path);
-// The extensions of every format, for messages: ".musicxml, .xml or .mxl".
+// The extensions of every format, for messages: ".musicxml, .xml, .mxl, .krn or .mei".
 std::string ScoreExtensions();

@@ -17,6 +17,10 @@ using CheckInput = std::function<FileOutcome(const Input&)>;
 // file most recently started.
 using ShowProgressOf = std::function<void(size_t done, const std::string& file)>;
 
+// Told of a file a worker died on, with the worker's process id, once the worker is gone:
+// what it left half done of the file can be undone.
+using UndoDeath = std::function<void(const Input& input, int worker)>;
+
 // One worker process per core.
 int DefaultJobs();
 
@@ -24,4 +28,5 @@ int DefaultJobs();
 // in input order. A worker that dies on a file gives that file one error and is replaced;
 // the run goes on. When no worker can be started, the files are checked here.
 void CheckInWorkers(const std::vector<Input>& inputs, int jobs, const CheckInput& check,
-                    const std::function<void(const FileOutcome&)>& deliver, const ShowProgressOf& progress);
+                    const std::function<void(const FileOutcome&)>& deliver, const ShowProgressOf& progress,
+                    const UndoDeath& undo = {});

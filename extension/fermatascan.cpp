@@ -13,6 +13,7 @@
 #include "finaleframework/markings/fcexpression.h"
 #include "finaleframework/score/fcmeasurenumber.h"
 #include "finaleframework/score/fcstaff.h"
+#include "finalepdk/callbudget.h"
 
 const char* const constMaestro = "Maestro";
 const char* const constMaestroWide = "Maestro Wide";
@@ -52,15 +53,24 @@ constexpr int kLoadFromStaffListMode = 1;
 bool FCHoldsync::Iterate(__FCBase* element) {
     auto* cell = static_cast<FCCell*>(element);
     switch (_mode) {
-        case 0: cell->_userData = new CellFlag(); break;
-        case 1: DecideCell(cell); break;
-        case 2: (*FlagOf(cell) ? _withFermata : _withoutFermata) += 1; break;
-        case 3: if (!*FlagOf(cell)) ReportCell(cell); break;
+        case 0:
+            cell->_userData = new CellFlag();
+            break;
+        case 1:
+            DecideCell(cell);
+            break;
+        case 2:
+            (*FlagOf(cell) ? _withFermata : _withoutFermata) += 1;
+            break;
+        case 3:
+            if (!*FlagOf(cell)) ReportCell(cell);
+            break;
         case 4:
             delete static_cast<CellFlag*>(cell->_userData);
             cell->_userData = nullptr;
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }
@@ -142,6 +152,8 @@ int Holdsync(HWND window, FCMusicRegion* region) {
     // Cells refused for a region that does hold some: the document was not checked, and an
     // all-clear would tell the user otherwise.
     if (cells.GetCount() == 0 && region->CalcCellCountInDocument() > 0) return -1;
+    const HostCallBudget budget(HOLDSYNC_HOST_CALLS_PER_CELL * static_cast<uint64_t>(cells.GetCount()) +
+                                HOLDSYNC_HOST_CALLS_PER_COMMAND);
     try {
         handler._mode = 0;
         cells.ForEach(&handler);

@@ -46,7 +46,16 @@ private:
     void ReportCell(FCCell* cell);
 };
 
+// The host calls the scan may make once its cells are made: so many per cell and so many
+// more for the whole command. A real score needs some 25 to 30 per cell, a part with two
+// articulations on every one of 32 notes a measure about 1,050 (each articulation asks the
+// host for its font's name once per glyph of the table); a host that answers without end
+// is stopped there.
+constexpr uint64_t HOLDSYNC_HOST_CALLS_PER_CELL = 2048;
+constexpr uint64_t HOLDSYNC_HOST_CALLS_PER_COMMAND = 0x10000;
+
 // Runs the scan over a region that is already set; returns the number of findings, or -1
 // when the region's cells could not be made (a document reported as larger than any score,
-// or no memory for its cells): then nothing was checked.
+// or no memory for its cells): then nothing was checked. A scan whose host calls reach the
+// ceiling above stops with HostCallBudgetSpent (callbudget.h), its flags freed.
 int Holdsync(HWND window, FCMusicRegion* region);

@@ -5,7 +5,8 @@
 #include "extension/holdsync.h"
 #include "finaleframework/collections/fcregion.h"
 
-// A command that fails part-way shows no all-clear: it has not checked the document.
+// A command that fails part-way, or reaches the ceiling of its host calls, shows no
+// all-clear: it has not checked the document.
 extern "C" uint32_t WINAPI FinaleExtensionInvoke(HWND window, uint32_t, EREGION* region, uint32_t) {
     return Guarded<uint32_t>(0, [&] {
         FCMusicRegion selection(region);

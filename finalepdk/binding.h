@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "finalepdk/callbudget.h"
 #include "finalepdk/finalepdk.h"
 
 template <class Fn>
@@ -12,7 +13,16 @@ struct HostFunction {
     bool looked = false;
     Fn* address = nullptr;
 
+    // The function, for a call about to be made: the call is spent from the command's budget
+    // first (callbudget.h), which may refuse it.
     Fn* Get() {
+        SpendHostCall();
+        return Find();
+    }
+
+    // The function, looked up without a call being spent: for a test of whether the host
+    // exports it, and for giving back what the host handed out.
+    Fn* Find() {
         if (!looked) {
             // Without the host module there is nothing to bind: Win32 would search the
             // executable that loaded the library under a null handle, whatever it is.
@@ -37,4 +47,5 @@ Ret HostDefault(Value value) {
 }
 
 // The binding slot of a wrapper, a function-local static named after it.
-#define FX_BINDING(Name) static HostFunction<Name##_fn> binding{#Name}
+#define FX_BINDING(Name) \
+    static HostFunction<Name##_fn> binding { #Name }

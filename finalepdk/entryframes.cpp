@@ -23,8 +23,7 @@ void CleanEntry(EXENTRY* entry) {
         if (notes[j].noteID > top) top = notes[j].noteID;
     for (int j = 0; j < count; ++j) {
         bool clash = notes[j].noteID == 0;
-        for (int m = 0; m < count && !clash; ++m)
-            clash = m != j && notes[m].noteID == notes[j].noteID;
+        for (int m = 0; m < count && !clash; ++m) clash = m != j && notes[m].noteID == notes[j].noteID;
         if (!clash) continue;
         // The next number above the top; an ID near the 16-bit limit wraps round, and the
         // wrapped numbers skip 0 and the IDs the other notes hold.
@@ -52,27 +51,28 @@ void CleanTGF(const EXTGF2005a* frame) {
     for (int i = 0, n = FrameEntryCount(frame); i < n; ++i) CleanEntry(&entries[i]);
 }
 
-#define FX_CLEANING_WRAPPER(Name, Params, Args)  \
-    extern "C" int16_t FXAPI Name Params {       \
-        CleanTGF(frame);                         \
-        FX_BINDING(Name);                        \
-        Name##_fn* host = binding.Get();         \
-        return host ? host Args : 0;             \
+#define FX_CLEANING_WRAPPER(Name, Params, Args) \
+    extern "C" int16_t FXAPI Name Params {      \
+        CleanTGF(frame);                        \
+        FX_BINDING(Name);                       \
+        Name##_fn* host = binding.Get();        \
+        return host ? host Args : 0;            \
     }
 
 namespace {
 HostFunction<FX_FreeTGF_fn> gFreeTGF{"FX_FreeTGF"};
 }  // namespace
 
-bool HostCanFreeFrames() { return gFreeTGF.Get() != nullptr; }
+bool HostCanFreeFrames() { return gFreeTGF.Find() != nullptr; }
 
 extern "C" void FXAPI FX_FreeTGF(EXTGF2005a* frame, uint32_t version) {
-    if (FX_FreeTGF_fn* host = gFreeTGF.Get()) host(frame, version);
+    // A frame goes back whatever the command's budget: the host would lose it otherwise.
+    if (FX_FreeTGF_fn* host = gFreeTGF.Find()) host(frame, version);
 }
 
-FX_CLEANING_WRAPPER(FX_SaveTGF, (EXTGF2005a* frame, uint32_t version), (frame, version))
-FX_CLEANING_WRAPPER(FX_ReduceEntries, (EXTGF2005a* frame, uint32_t version), (frame, version))
-FX_CLEANING_WRAPPER(FX_InsertEXENTRY, (EXTGF2005a* frame, int16_t position, int16_t count, uint32_t version),
+FX_CLEANING_WRAPPER(FX_SaveTGF, (EXTGF2005a * frame, uint32_t version), (frame, version))
+FX_CLEANING_WRAPPER(FX_ReduceEntries, (EXTGF2005a * frame, uint32_t version), (frame, version))
+FX_CLEANING_WRAPPER(FX_InsertEXENTRY, (EXTGF2005a * frame, int16_t position, int16_t count, uint32_t version),
                     (frame, position, count, version))
-FX_CLEANING_WRAPPER(FX_DeleteEXENTRY, (EXTGF2005a* frame, int16_t position, int16_t count, uint32_t version),
+FX_CLEANING_WRAPPER(FX_DeleteEXENTRY, (EXTGF2005a * frame, int16_t position, int16_t count, uint32_t version),
                     (frame, position, count, version))

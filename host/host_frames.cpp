@@ -98,14 +98,23 @@ EXTGF2005a* FXAPI HostFX_LoadTGF(uint16_t firstKey, int16_t slot, int16_t measur
     frame->measure = measure;
     frame->layer = layer;
     SimulatedHost::LiveFrame live;
-    if (const CellLayer* cell = doc.FindCellLayer(staff, measure, layer)) {
-        frame->entries = NewArray(cell->entries.data(), static_cast<int>(cell->entries.size()), live.entryBytes);
-        frame->entryCount = static_cast<int16_t>(cell->entries.size());
-        const std::vector<ETUPLETREC> tuplets = FrameTupletList(doc, *cell);
-        frame->tuplets = NewArray(tuplets.data(), static_cast<int>(tuplets.size()), live.tupletBytes);
-        frame->tupletCount = static_cast<int16_t>(tuplets.size());
+    try {
+        if (const CellLayer* cell = doc.FindCellLayer(staff, measure, layer)) {
+            frame->entries =
+                NewArray(cell->entries.data(), static_cast<int>(cell->entries.size()), live.entryBytes);
+            frame->entryCount = static_cast<int16_t>(cell->entries.size());
+            const std::vector<ETUPLETREC> tuplets = FrameTupletList(doc, *cell);
+            frame->tuplets = NewArray(tuplets.data(), static_cast<int>(tuplets.size()), live.tupletBytes);
+            frame->tupletCount = static_cast<int16_t>(tuplets.size());
+        }
+        Host().liveFrames.Add(frame, live);
+    } catch (...) {
+        // A frame the host could not finish is not handed out, and its memory goes back.
+        FreeArray(frame->entries, live.entryBytes);
+        FreeArray(frame->tuplets, live.tupletBytes);
+        LowFree(frame, sizeof(EXTGF2005a));
+        throw;
     }
-    Host().liveFrames.Add(frame, live);
     return frame;
 }
 

@@ -1,10 +1,11 @@
 #include "host/lowmem.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
+
+#include "host/allocation_failures.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -28,8 +29,8 @@ std::map<size_t, std::vector<uint8_t*>> gSpare;
 void* MapLow(size_t bytes) {
     // Walk up from 256 MiB, a megabyte at a time, for a free range below 4 GiB.
     for (uintptr_t address = 0x10000000; address < 0xF0000000u; address += 0x100000) {
-        void* block = VirtualAlloc(reinterpret_cast<void*>(address), bytes, MEM_RESERVE | MEM_COMMIT,
-                                   PAGE_READWRITE);
+        void* block =
+            VirtualAlloc(reinterpret_cast<void*>(address), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         if (block) return block;
     }
     return nullptr;
@@ -56,16 +57,22 @@ void ProtectGuard(void* page) { mprotect(page, kPage, PROT_NONE); }
 
 void* LowAlloc(size_t size) {
     const size_t mapped = MappedSize(size);
-    std::vector<uint8_t*>& spare = gSpare[mapped];
-    if (!spare.empty()) {
-        uint8_t* block = spare.back() + mapped - kPage - size;
-        spare.pop_back();
+    if (auto kept = gSpare.find(mapped); kept != gSpare.end() && !kept->second.empty()) {
+        uint8_t* block = kept->second.back() + mapped - kPage - size;
+        kept->second.pop_back();
         memset(block, 0, size);
         return block;
     }
     auto* base = static_cast<uint8_t*>(MapLow(mapped));
-    if (!base) abort();
-    if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(base)) + mapped > 0x100000000ull) abort();
+    if (base && static_cast<uint64_t>(reinterpret_cast<uintptr_t>(base)) + mapped > 0x100000000ull) {
+        UnmapLow(base, mapped);
+        base = nullptr;
+    }
+    if (!base) {
+        // The host's call fails, as a host's does when its memory runs out.
+        NoteAllocationFailure();
+        throw std::bad_alloc();
+    }
     uint8_t* guard = base + mapped - kPage;
     ProtectGuard(guard);
     uint8_t* block = guard - size;
@@ -73,14 +80,20 @@ void* LowAlloc(size_t size) {
     return block;
 }
 
-void LowFree(void* block, size_t size) {
+void LowFree(void* block, size_t size) noexcept {
     if (!block) return;
     const size_t mapped = MappedSize(size);
     uint8_t* base = static_cast<uint8_t*>(block) + size + kPage - mapped;
-    std::vector<uint8_t*>& spare = gSpare[mapped];
-    if (gReuse && spare.size() < kMaxSparePerSize) {
-        spare.push_back(base);
-        return;
+    if (gReuse) {
+        // Keeping a block takes memory of its own: without it, the block is given back.
+        try {
+            std::vector<uint8_t*>& spare = gSpare[mapped];
+            if (spare.size() < kMaxSparePerSize) {
+                spare.push_back(base);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+        }
     }
     UnmapLow(base, mapped);
 }

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 
+// A zeroed block; throws std::bad_alloc (counted as an allocation failure) when the system
+// gives no such memory.
 void* LowAlloc(size_t size);
-void LowFree(void* block, size_t size);
+void LowFree(void* block, size_t size) noexcept;
 
 // Whether freed blocks are kept for reuse instead of being unmapped. Off by default, so
 // that a stale pointer into a freed frame faults at once in tests; a long run over many

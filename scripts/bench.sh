@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Benchmarks of the command-line tool (not tests), each a ratio of runs made side by side in
 # this one run, best of ROUNDS rounds, on the release build:
-#   1. files per second over two generated folders of chorale-sized scores (four parts, a
+#   1. files per second over three generated folders of chorale-sized scores (four parts, a
 #      hold every few measures, one voice now and then forgetting it), one file after another
-#      and with -j 2: bare notes, and notes written out as notation programs export them;
-#      beside them, two serial runs side by side on the two halves of the folder: the most
-#      that two processes gain on this machine;
+#      and with -j 2: bare notes, notes written out as notation programs export them, and the
+#      same packed into compressed archives (.mxl) as those programs export them; beside them,
+#      two serial runs side by side on the two halves of the folder: the most that two
+#      processes gain on this machine;
 #   2. the floor: reading, decompressing and parsing the same files with the same libraries
 #      and nothing else (bench/floor.cpp), and the ratios to it of the tool and of the
 #      import alone (bench/import_time.cpp);
 #   3. the command alone on 20 staves of 1,000, 2,000 and 4,000 measures (time per doubling);
 #   4. peak memory of the tool on 100 staves of 2,000 measures, against the floor's parse;
-#   5. on each folder, the cost of judging the findings: a serial run against a --strict one;
-#   6. the web page: its tool module under node against the native tool, side by side, on the
+#   5. the host calls the command makes per cell on the examples, the generated folders and a
+#      part with two articulations on each of 32 notes a measure, against the ceiling of the
+#      command's budget.
+#   6. Humdrum **kern and MEI: the bare-notes folder converted by the engraving library (as the
+#      format differential test converts), the same notes in three formats: the tool's time per
+#      note on each, and of the import alone, against MusicXML's, measured side by side.
+#   7. on each folder, the cost of judging the findings: a serial run against a --strict one.
+#   8. the web page: its tool module under node against the native tool, side by side, on the
 #      two folders of 1 (one run over a folder, and a run per score as the page checks them),
 #      the page's size, and the time from choosing a 1 MB score in the page (headless
 #      Chromium, offline) to its first finding listed and drawn.
@@ -27,11 +34,13 @@ profile=${3:-}
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j 2 --target holdsync_cli holdsync_floor holdsync_scan_time \
-    holdsync_import_time >/dev/null 2>&1
+    holdsync_import_time holdsync_calls_per_cell holdsync_pack_mxl >/dev/null 2>&1
 tool=./build/release/cli/holdsync
 floor=./build/release/bench/holdsync_floor
 scan=./build/release/bench/holdsync_scan_time
 import=./build/release/bench/holdsync_import_time
+calls=./build/release/bench/holdsync_calls_per_cell
+pack=./build/release/bench/holdsync_pack_mxl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -76,30 +85,37 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # 1 and 2: each folder, serial, -j 2, the import alone and the floor, in turn, each round.
 # "dense": bare quarter notes, four parts of 40 measures, the most music per byte parsed;
-# "exported": four parts of 20 measures written out as notation programs export them.
+# "exported": four parts of 20 measures written out as notation programs export them;
+# "archives": those scores packed into .mxl archives, a few KiB each.
 mkdir -p "$work/dense" "$work/exported"
 for ((f = 1; f <= files; f++)); do
     name=$(printf 'chorale-%04d.musicxml' "$f")
     score "$work/dense/$name" 4 40 "$f"
     awk -v out="$work/exported/$name" -v measures=20 -v seed="$f" -f bench/exported_chorale.awk
 done
-for set in dense exported; do
-    folder=$work/$set
+"$pack" "$work/exported" "$work/archives" >/dev/null
+sets=(dense exported archives)
+for set in "${sets[@]}"; do
     # Its halves, for two serial runs side by side: what two processes gain on this machine.
-    mkdir -p "$folder-a" "$folder-b"
+    mkdir -p "$work/$set-a" "$work/$set-b"
     half=a
-    for file in "$folder"/*; do
-        ln "$file" "$folder-$half/"
+    for file in "$work/$set"/*; do
+        ln "$file" "$work/$set-$half/"
         half=$([ "$half" = a ] && echo b || echo a)
     done
-    [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
-    for ((r = 1; r <= rounds; r++)); do
+done
+# Each round times every folder in turn, so that a quiet spell of a shared machine serves
+# all of them.
+for ((r = 1; r <= rounds; r++)); do
+    for set in "${sets[@]}"; do
+        folder=$work/$set
+        [ "${BENCH_FIX:-0}" = 1 ] && fix=(--fix --output-dir "$work/fixed-$set")
         for kind in serial parallel pair import floor strict; do
             start=$(now)
             status=0
             case $kind in
-                serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/serial.out" || status=$? ;;
-                parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/parallel.out" || status=$? ;;
+                serial) "$tool" "${fix[@]}" -j 1 "$folder" >"$work/$set-serial.out" || status=$? ;;
+                parallel) "$tool" "${fix[@]}" -j 2 "$folder" >"$work/$set-parallel.out" || status=$? ;;
                 pair)
                     "$tool" -j 1 "$folder-a" >/dev/null &
                     first=$!
@@ -116,9 +132,12 @@ for set in dense exported; do
             best "$set$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
         done
     done
-    cmp -s "$work/serial.out" "$work/parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
+done
+for set in "${sets[@]}"; do
+    folder=$work/$set
+    cmp -s "$work/$set-serial.out" "$work/$set-parallel.out" || { echo "-j 2 printed another report than -j 1"; exit 1; }
     echo "$files $set chorale-sized files ($(du -sk "$folder" | cut -f1) KiB), best of $rounds rounds:" \
-         "$(tail -n 1 "$work/serial.out")"
+         "$(tail -n 1 "$work/$set-serial.out")"
     for kind in serial parallel pair import floor strict; do
         awk -v k="$kind" -v n="$files" -v t="${bestOf[$set$kind]}" \
             'BEGIN { printf "  %-8s %.3f s  %7.1f files per second\n", k, t, n / t }'
@@ -154,11 +173,67 @@ floorKiB=$(tail -n 1 "$work/floor.mem")
 echo "100 staves of 2,000 measures ($(du -k "$big" | cut -f1) KiB): peak memory of the tool ${toolKiB} KiB," \
      "of its parse alone ${floorKiB} KiB: $(ratio "$toolKiB" "$floorKiB") times (goal: at most 1)"
 
-# 6: the web page, built by the web preset.
+# 5: host calls per cell. The articulated part: one staff of 40 measures of 32 notes, each
+# with a staccato and an accent, the most a part asks of the host per cell.
+awk -v out="$work/articulated.musicxml" 'BEGIN {
+    printf "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">\n" > out
+    printf "<part-list><score-part id=\"P1\"><part-name>Snare</part-name></score-part></part-list>\n<part id=\"P1\">\n" > out
+    for (m = 1; m <= 40; m++) {
+        printf "<measure number=\"%d\">", m > out
+        if (m == 1) printf "<attributes><divisions>8</divisions></attributes>" > out
+        for (n = 1; n <= 32; n++)
+            printf "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><notations><articulations><staccato/><accent/></articulations></notations></note>" > out
+        printf "</measure>\n" > out
+    }
+    printf "</part>\n</score-partwise>\n" > out
+    close(out)
+}'
+echo "host calls of the command per cell:"
+"$calls" examples "$work/dense" "$work/exported" "$work/archives" "$work/articulated.musicxml" | sed "s|$work/||; s|^|  |"
+# 6: the same notes as **kern and as MEI. The converter runs once, outside the timings.
+if command -v node >/dev/null && [ -f node_modules/verovio/package.json ]; then
+    node tests/differential/convert.mjs "$work/converted" "$work"/dense/*.musicxml
+    mkdir -p "$work/kern" "$work/mei"
+    mv "$work"/converted/*.krn "$work/kern/"
+    mv "$work"/converted/*.mei "$work/mei/"
+    notes=$(cat "$work"/dense/*.musicxml | grep -o '<note>' | wc -l)
+    for ((r = 1; r <= rounds; r++)); do
+        for set in dense kern mei; do
+            for kind in serial import; do
+                start=$(now)
+                status=0
+                case $kind in
+                    serial) "$tool" -j 1 "$work/$set" >"$work/$set-format.out" || status=$? ;;
+                    import) "$import" "$work/$set" >/dev/null || status=$? ;;
+                esac
+                end=$(now)
+                [ "$kind" = serial ] && [ "$status" -gt 1 ] && { echo "the tool failed on $set (status $status)"; exit 1; }
+                [ "$kind" = import ] && [ "$status" -ne 0 ] && { echo "the import failed on $set"; exit 1; }
+                best "format$set$kind" "$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')"
+            done
+        done
+    done
+    echo "the bare-notes folder in three formats, $notes notes, best of $rounds rounds:"
+    for set in dense kern mei; do
+        name=$([ "$set" = dense ] && echo MusicXML || { [ "$set" = kern ] && echo "**kern" || echo MEI; })
+        awk -v k="$name" -v n="$notes" -v t="${bestOf[format${set}serial]}" -v i="${bestOf[format${set}import]}" \
+            -v kb="$(du -sk "$work/$set" | cut -f1)" -v f="$(tail -n 1 "$work/$set-format.out")" \
+            'BEGIN { printf "  %-9s %7d KiB  %.3f s  %9.0f notes per second; import alone %.3f s  (%s)\n", k, kb, t, n / t, i, f }'
+    done
+    for set in kern mei; do
+        echo "  $([ "$set" = kern ] && echo "**kern" || echo MEI) takes" \
+             "$(ratio "${bestOf[format${set}serial]}" "${bestOf[formatdenseserial]}") times MusicXML's time per note" \
+             "(goal: at most 1); its import alone $(ratio "${bestOf[format${set}import]}" "${bestOf[formatdenseimport]}") times"
+    done
+else
+    echo "the **kern and MEI comparison needs node and the npm packages (scripts/setup.sh): left out"
+fi
+
+# 8: the web page, built by the web preset.
 cmake --preset web >/dev/null
 cmake --build --preset web -j 2 >/dev/null 2>&1
 page=./build/web/holdsync.html
-for set in dense exported; do
+for set in "${sets[@]}"; do
     for ((r = 1; r <= rounds; r++)); do
         start=$(now)
         "$tool" -j 1 "$work/$set" >"$work/native.out" || [ $? -le 1 ]

@@ -1,5 +1,6 @@
 // Host module lookup and the lazy binding of host functions. Bindings last for the life of
 // the process, and every test case runs in a process of its own.
+#include "finalepdk/callbudget.h"
 #include "tests/support.h"
 
 TEST_F(HostTest, WrapperLooksItsFunctionUpOnceOnFirstCall) {
@@ -17,6 +18,36 @@ TEST_F(HostTest, ForwardsArgumentsAndResultUnchanged) {
     const HostCall& call = host.Calls().back();
     EXPECT_EQ(call.name, "FX_SlotToInst");
     EXPECT_EQ(call.args, (std::vector<int64_t>{1, 0x1234, 0x0F000200}));
+}
+
+// Each call through a wrapper spends one call of the open budget; the call beyond it never
+// reaches the host, and a frame still goes back. The budget open before is open again after.
+TEST_F(HostTest, ACallBeyondTheOpenBudgetIsNotMadeButFramesStillGoBack) {
+    constexpr uint32_t V = FINALE_FRAMEWORK_VERSION;
+    document.AddStaff("Flute");
+    document.SetMeasureCount(1);
+    {
+        HostCallBudget outer(10);
+        {
+            HostCallBudget budget(2);
+            EXTGF2005a* frame = FX_LoadTGF(0, 1, 1, 0, 1, V);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(FX_SlotToInst(1, 0, V), 1);
+            EXPECT_THROW(FX_SlotToInst(1, 0, V), HostCallBudgetSpent);
+            RecordKey key = OtherKey(1);
+            uint32_t size = 0;
+            EXPECT_THROW(FX_LoadEData(0x534F4953, &key, nullptr, &size, V), HostCallBudgetSpent);
+            FX_FreeTGF(frame, V);
+            EXPECT_EQ(budget.GetSpent(), 2u);
+        }
+        FX_SlotToInst(1, 0, V);
+        EXPECT_EQ(outer.GetSpent(), 1u);
+    }
+    for (int call = 0; call < 20; ++call) FX_SlotToInst(1, 0, V);  // no budget: no bound
+    EXPECT_EQ(host.CallCount("FX_SlotToInst"), 22);
+    EXPECT_EQ(host.CallCount("FX_LoadEData"), 0);
+    EXPECT_EQ(host.CallCount("FX_FreeTGF"), 1);
+    EXPECT_TRUE(host.liveFrames.empty());
 }
 
 struct MissingDefault {
@@ -42,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissingDefault{"FX_GetPartName", [] { return int64_t{FX_GetPartName(1, 0x0F000200)[0]}; }, ' '},
         MissingDefault{"FX_CountParts", [] { return int64_t{FX_CountParts(0x0F000200)}; }, -1},
         MissingDefault{"FX_GetTextEncoding", [] { return int64_t{FX_GetTextEncoding(0x0F000200)}; }, -2},
-        MissingDefault{"FX_GetCurrentEnigmaDocument", [] { return int64_t{FX_GetCurrentEnigmaDocument(0x0F000200)}; }, 0},
+        MissingDefault{"FX_GetCurrentEnigmaDocument",
+                       [] { return int64_t{FX_GetCurrentEnigmaDocument(0x0F000200)}; }, 0},
         MissingDefault{"FX_GetMaxLayers", [] { return int64_t{FX_GetMaxLayers(0x0F000200)}; }, 4},
         MissingDefault{"FX_GetPlaybackSystem", [] { return int64_t{FX_GetPlaybackSystem(0x0F000200)}; }, -1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -63,11 +95,13 @@ TEST_F(HostTest, GroupAWithoutItsHostFunctionAnswersZeroInsteadOfCallingNull) {
 namespace {
 std::vector<std::string> gDialogTrace;
 void* FakeGetDlgItem(void* dialog, int item) {
-    gDialogTrace.push_back("item " + std::to_string(reinterpret_cast<uintptr_t>(dialog)) + " " + std::to_string(item));
+    gDialogTrace.push_back("item " + std::to_string(reinterpret_cast<uintptr_t>(dialog)) + " " +
+                           std::to_string(item));
     return reinterpret_cast<void*>(static_cast<uintptr_t>(0x500 + item));
 }
 int FakeShowWindow(void* window, int command) {
-    gDialogTrace.push_back("show " + std::to_string(reinterpret_cast<uintptr_t>(window)) + " " + std::to_string(command));
+    gDialogTrace.push_back("show " + std::to_string(reinterpret_cast<uintptr_t>(window)) + " " +
+                           std::to_string(command));
     return 1;
 }
 }  // namespace
@@ -77,7 +111,8 @@ TEST_F(HostTest, ShowHideDlgItemOnOldHostsUsesWin32) {
     HWND dialog = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x40));
     FX_ShowHideDlgItem(dialog, 7, 0, 0x0B01FFFF);
     FX_ShowHideDlgItem(dialog, 7, 5, 0x0B01FFFF);
-    EXPECT_EQ(gDialogTrace, (std::vector<std::string>{"item 64 7", "show 1287 0", "item 64 7", "show 1287 1"}));
+    EXPECT_EQ(gDialogTrace,
+              (std::vector<std::string>{"item 64 7", "show 1287 0", "item 64 7", "show 1287 1"}));
     EXPECT_EQ(host.CallCount("FX_ShowHideDlgItem"), 0);
     EXPECT_EQ(Lookups("FX_ShowHideDlgItem"), 1);  // looked up whatever the version
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/holdsync_app.h"
+#include "cli/workers.h"
 #include "tests/musicxml_support.h"
 
 namespace cli_test {
@@ -43,6 +44,30 @@ inline std::vector<std::string> Lines(const std::string& text) {
 // A finding of the plug-in's rule as the tool reports it, and as --strict reports it.
 inline const std::string kFinding = ": no fermata where other staves have one [missing-fermata]";
 inline const std::string kStrictFinding = ": no fermata where other staves have one";
+
+// Inputs of the names, as a folder search would give them (nothing is read: the checks of
+// worker tests make their outcomes up).
+inline std::vector<Input> NamedInputs(const std::vector<std::string>& names) {
+    std::vector<Input> inputs;
+    for (const std::string& name : names) inputs.push_back({name, "", name});
+    return inputs;
+}
+
+// What the workers hand on for the inputs, in the order they hand it on.
+inline std::vector<FileOutcome> CheckedInWorkers(const std::vector<Input>& inputs, int jobs,
+                                                 const CheckInput& check) {
+    std::vector<FileOutcome> delivered;
+    CheckInWorkers(
+        inputs, jobs, check, [&](const FileOutcome& outcome) { delivered.push_back(outcome); }, nullptr);
+    return delivered;
+}
+
+// An outcome that only names its file.
+inline FileOutcome Named(const Input& input) {
+    FileOutcome outcome;
+    outcome.file = input.path;
+    return outcome;
+}
 
 // Runs from the source folder, in a fresh scratch folder for the files a test writes.
 class CliTest : public ::testing::Test {

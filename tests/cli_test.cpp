@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/holdsync_app.h"
+#include "cli/outcome_wire.h"
 #include "cli/plugin_run.h"
 #include "cli/workers.h"
 #include "tests/cli_support.h"
@@ -82,7 +83,7 @@ TEST_F(CliTest, EveryBadInputGivesOneErrorLineAndTheRunGoesOn) {
                 ": error: the archive's entry score.musicxml would expand to 2147483647 bytes, more than the "
                 "limit of 134217728",
             noParts + ": error: the score has no parts",
-            nothing + ": error: no .musicxml, .xml or .mxl files in the folder",
+            nothing + ": error: no .musicxml, .xml, .mxl, .krn or .mei files in the folder",
             "no findings in 1 file, 8 files could not be checked",
         }));
 }
@@ -352,7 +353,8 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
             {reinterpret_cast<void*>(0x0BAD0000), "This measure has no fermata", "Missing Fermata", 0});
         // Names need not be UTF-8; the judgement's fields travel too.
         outcome.findings.push_back({7, "7a", 2, "Alto \xff\xfe", 0, "missing-fermata", true, "rests"});
-        outcome.intended.push_back({{9, "9", 3, "Piano (2)", 40, "missing-fermata", false, "once"}, "same-player"});
+        outcome.intended.push_back(
+            {{9, "9", 3, "Piano (2)", 40, "missing-fermata", false, "once"}, "same-player"});
         outcome.warnings.push_back("warned about " + input.path);
         if (input.path == "f") outcome.errors.push_back("failed");
         if (input.path == "c")
@@ -365,11 +367,18 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
     };
     std::vector<FileOutcome> delivered;
     size_t lastDone = 0;
+    std::map<std::string, int> undone;  // the files workers died on, with their process ids
     CheckInWorkers(
         inputs, 2, check, [&](const FileOutcome& outcome) { delivered.push_back(outcome); },
-        [&](size_t done, const std::string&) { lastDone = done; });
+        [&](size_t done, const std::string&) { lastDone = done; },
+        [&](const Input& input, int worker) { undone[input.path] = worker; });
     ASSERT_EQ(delivered.size(), inputs.size());
     EXPECT_EQ(lastDone, inputs.size());
+    ASSERT_EQ(undone.size(), 2u);
+    for (const auto& [file, worker] : undone) {
+        EXPECT_TRUE(file == "b" || file == "d") << file;
+        EXPECT_TRUE(worker > 0 && worker != getpid()) << file;
+    }
     const std::map<std::string, std::string> died = {
         {"b", "the worker process checking the file stopped: killed by signal 9 (Killed)"},
         {"d", "the worker process checking the file stopped: it exited with status 3"}};
@@ -382,7 +391,7 @@ TEST(CliWorkers, AWorkerThatDiesOnAFileGivesThatFileOneErrorAndTheRunGoesOn) {
             continue;
         }
         const FileOutcome expected = check(inputs[i]);
-        EXPECT_EQ(nlohmann::json(outcome), nlohmann::json(expected)) << outcome.file;
+        EXPECT_EQ(EncodeOutcome(outcome), EncodeOutcome(expected)) << outcome.file;
         EXPECT_EQ(outcome.findings[0].staffName, "Alto \xff\xfe");
         EXPECT_TRUE(outcome.findings[0].note);
         EXPECT_EQ(outcome.intended[0].reason, "same-player");
@@ -429,4 +438,94 @@ TEST(CliWorkers, AFileWaitingForAWorkerThatDiesIsCheckedByAnother) {
             }
         }
     }
+}
+
+// On quick files a worker holds many at once; when it dies, every file it had waiting is
+// checked by another worker, each once, and the outcomes still come in the files' order.
+TEST(CliWorkers, QuickFilesQueuedForAWorkerThatDiesAreCheckedByAnother) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back(std::to_string(i));
+    const std::vector<Input> inputs = NamedInputs(names);
+    const std::vector<FileOutcome> delivered = CheckedInWorkers(inputs, 2, [](const Input& input) {
+        if (input.path == "250") raise(SIGKILL);
+        return Named(input);
+    });
+    ASSERT_EQ(delivered.size(), inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(delivered[i].file, inputs[i].path);
+        EXPECT_EQ(delivered[i].errors.size(), inputs[i].path == "250" ? 1u : 0u) << inputs[i].path;
+    }
+}
+
+// An outcome comes back from its bytes field for field, names that are not UTF-8 and a
+// window handle included; bytes cut short anywhere, or with more after them, are no outcome.
+TEST(CliWorkers, OutcomesComeBackWholeFromTheirBytesAndNeverFromBytesCutShort) {
+    FileOutcome outcome;
+    outcome.file = "dir/caf\xe9.mxl";
+    outcome.entry = "score.musicxml";
+    outcome.boxes.push_back({reinterpret_cast<void*>(0x0BAD0000), "text\n\xff", "Missing Fermata", 7});
+    outcome.findings.push_back({-3, "3a", 2, "Alto \xff", 40, "missing-fermata", true, "rests"});
+    outcome.intended.push_back(
+        {{4, "4", 3, "Piano (2)", 41, "missing-fermata", false, "once"}, "same-player"});
+    outcome.warnings = {"w1", ""};
+    outcome.errors = {"e1"};
+    outcome.fix = FixOutcome{"copy",
+                             {{1, "1", 1, "S", 2, "missing-fermata", false, ""}},
+                             {{{2, "2", 3, "T", 0, "misaligned-fermata", false, "held until"}, "no note"}},
+                             "error"};
+    for (const bool withFix : {true, false}) {
+        if (!withFix) outcome.fix.reset();
+        const std::string bytes = EncodeOutcome(outcome);
+        const std::optional<FileOutcome> back = DecodeOutcome(bytes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(EncodeOutcome(*back), bytes);
+        EXPECT_EQ(back->boxes[0].window, reinterpret_cast<void*>(0x0BAD0000));
+        EXPECT_EQ(back->findings[0].measure, -3);
+        EXPECT_EQ(back->findings[0].staffName, "Alto \xff");
+        EXPECT_TRUE(back->findings[0].note);
+        EXPECT_EQ(back->intended[0].reason, "same-player");
+        EXPECT_EQ(back->fix.has_value(), withFix);
+        if (withFix) {
+            EXPECT_EQ(back->fix->remaining[0].reason, "no note");
+        }
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            EXPECT_FALSE(DecodeOutcome(std::string_view(bytes).substr(0, cut)).has_value()) << cut;
+        EXPECT_FALSE(DecodeOutcome(bytes + '\0').has_value());
+    }
+}
+
+// The score fixtures (tests/data/scores), which the format differential test also converts,
+// each show a judgement or rule on both sides: what each one reports and takes for intended.
+TEST_F(CliTest, ScoreFixturesShowEachJudgementOnBothSides) {
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"barline-fermata", {"2/2 missing-fermata"}},
+        {"beat-one-against-three", {"1/1 misaligned-fermata"}},
+        {"choir-two-staves", {"1/2 missing-fermata"}},
+        {"colla-voce", {"1/2 colla-voce", "1/3 same-player", "2/2 missing-fermata", "2/3 same-player"}},
+        {"eighth-late", {"1/1 misaligned-fermata"}},
+        {"finished-voice", {"1/1 missing-fermata", "2/1 finished"}},
+        {"keyboard-written-once", {"2/3 same-player", "3/2 missing-fermata", "3/3 same-player"}},
+        {"notation-details", {"3/2 missing-fermata"}},
+        {"resting-part", {"2/2 note", "4/2 missing-fermata"}},
+        {"suspension", {"1/2 misaligned-fermata"}},
+        {"tie-across-barline", {"1/1 tied-over", "2/2 tied-over", "2/3 tied-over", "2/4 tied-over"}},
+        {"unused-staff", {"8/2 unused-staff", "8/3 missing-fermata"}},
+    };
+    const nlohmann::json report =
+        nlohmann::json::parse(Holdsync({"--format", "json", "tests/data/scores"}).out);
+    std::map<std::string, std::vector<std::string>> found;
+    for (const auto& file : report["files"]) {
+        std::vector<std::string>& cells = found[fs::path(file["file"].get<std::string>()).stem().string()];
+        for (const auto& finding : file["findings"])
+            cells.push_back(
+                std::to_string(finding["measure"].get<int>()) + "/" +
+                std::to_string(finding["staff"].get<int>()) + " " +
+                (finding["level"] == "note" ? std::string("note") : finding["rule"].get<std::string>()));
+        for (const auto& judged : file["intended"])
+            cells.push_back(std::to_string(judged["measure"].get<int>()) + "/" +
+                            std::to_string(judged["staff"].get<int>()) + " " +
+                            judged["reason"].get<std::string>());
+        std::sort(cells.begin(), cells.end());
+    }
+    EXPECT_EQ(found, expected);
 }

@@ -1,9 +1,12 @@
 // holdsync --fix: where each missing fermata is written, that nothing else in the file
 // changes, archives, the copies checked again, the output, and copies that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -375,6 +378,95 @@ TEST_F(FixTest, ACopyThatCannotBeWrittenGivesOneErrorLineAndNoPartialFile) {
     EXPECT_NE(blocked.out.find(first + ": error: cannot write the corrected copy "), std::string::npos);
 }
 
+// Nothing is written outside the output folder, nor through a symbolic link beside a score: a
+// link where a subfolder, the copy or its temporary file goes gives that score one error line,
+// what the link points to stays as it was, and the run goes on with the next score.
+TEST_F(FixTest, CopiesAreNeverWrittenThroughASymbolicLink) {
+    const std::string marked =
+        Score({kDivisions1 + Note(4, "C5", kHold), kDivisions1 + Note(4, "C4", "{N}")});
+    const std::string through = "; copies are not written through symbolic links";
+    const std::string temporary = ".x.fixed.musicxml." + std::to_string(getpid()) + ".tmp";
+    struct Case {
+        const char* what;
+        std::string link;  // where the link stands, in the output folder or beside the score
+        bool outputDir;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a linked subfolder", "out/sub", true,
+         "the folder " + (scratch / "out/sub").string() + " is a symbolic link"},
+        {"a linked copy name", "out/sub/x.fixed.musicxml", true, "a symbolic link stands at its name"},
+        {"a linked temporary name", "out/sub/" + temporary, true,
+         "a symbolic link stands at its temporary name " + temporary},
+        {"a linked copy name beside the score", "in/sub/x.fixed.musicxml", false,
+         "a symbolic link stands at its name"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(scratch);
+        const std::string score = Write("in/sub/x.musicxml", Unmarked(marked));
+        Write("in/sub/y.musicxml", Unmarked(marked));
+        const std::string target = Write("elsewhere/target", "kept");
+        fs::create_directories((scratch / c.link).parent_path());
+        fs::create_symlink(c.link == "out/sub" ? scratch / "elsewhere" : fs::path(target), scratch / c.link);
+        // One process writes every copy: the test's own, whose temporary names it knows.
+        std::vector<std::string> arguments = {"--fix", "-j", "1", (scratch / "in").string()};
+        if (c.outputDir)
+            arguments.insert(arguments.begin() + 1, {"--output-dir", (scratch / "out").string()});
+        const ToolRun run = Holdsync(arguments);
+        const fs::path copies = scratch / (c.outputDir ? "out/sub" : "in/sub");
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_NE(run.out.find(score + ": error: cannot write the corrected copy " +
+                               (copies / "x.fixed.musicxml").string() + ": " + c.reason + through + "\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << run.out;
+        std::vector<std::string> elsewhere;
+        for (const auto& item : fs::directory_iterator(scratch / "elsewhere"))
+            elsewhere.push_back(item.path().filename().string());
+        EXPECT_EQ(elsewhere, std::vector<std::string>{"target"}) << c.what;
+        EXPECT_EQ(ReadFile(target), "kept") << c.what;
+        if (c.link != "out/sub") {
+            EXPECT_EQ(ReadFile(copies / "y.fixed.musicxml"), Expected(marked))
+                << c.what << ": the run went on";
+        }
+    }
+}
+
+// A worker that dies while it writes a copy (here at the limit on the size of the files it may
+// write) leaves its temporary file behind: the tool, which knows the name, removes it. The
+// other scores' copies are written.
+TEST_F(FixTest, AWorkerThatDiesWhileWritingACopyLeavesNoTemporaryFile) {
+    const std::string marked =
+        Score({kDivisions1 + Note(4, "C5", kHold), kDivisions1 + Note(4, "C4", "{N}")});
+    Write("in/a.musicxml", Unmarked(marked));
+    // A long comment makes the copy larger than the limit.
+    const std::string large =
+        Write("in/b.musicxml", Unmarked(marked) + "<!--" + std::string(256 << 10, '-') + "-->\n");
+    Write("in/c.musicxml", Unmarked(marked));
+    const fs::path out = scratch / "out";
+    const std::string command = std::string(HOLDSYNC_CLI_PATH) + " --fix -j 2 --output-dir " + out.string() +
+                                " " + (scratch / "in").string() + " >" + (scratch / "report").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    const std::string report = ReadFile(scratch / "report");
+    EXPECT_NE(report.find(large + ": error: the worker process checking the file stopped: killed by signal " +
+                          std::to_string(SIGXFSZ)),
+              std::string::npos)
+        << report;
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(out)) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.fixed.musicxml", "c.fixed.musicxml"}));
+}
+
 TEST_F(FixTest, CopiesNeverTakeThePlaceOfAnInputOrOfEachOther) {
     const std::string marked =
         Score({kDivisions1 + Note(4, "C5", kHold), kDivisions1 + Note(4, "C4", "{N}")});
@@ -431,6 +523,78 @@ TEST_F(FixTest, ScoresInAnotherEncodingAreCheckedButNotCorrected) {
               std::string::npos)
         << run.out;
     EXPECT_FALSE(fs::exists(scratch / "latin.fixed.xml"));
+}
+
+// In **kern the fermata goes into the chosen token after each note's pitch and accidentals,
+// before its beam and tie signs; in MEI it is an attribute of the note's, chord's or rest's
+// start tag. Text between [[ and ]] is in the copy only. The plug-in's findings are each
+// placed, as in the MusicXML cases: the final rests the judgement would take for intended too.
+TEST_F(FixTest, KernAndMeiCopiesDifferOnlyByTheirFermatasAndCheckClean) {
+    struct Case {
+        const char* name;
+        std::string marked;
+    };
+    const Case cases[] = {
+        {"chorale.krn",
+         "!!!OTL: A chorale\n"
+         "**kern\t**kern\t**dynam\t**kern\n"
+         "*I\"Bass\t*I\"Alto\t*\t*I\"Soprano\n"
+         "*M4/4\t*M4/4\t*\t*M4/4\n"
+         "=1\t=1\t=1\t=1\n"
+         "4C\t4e\tp\t4cc\n"
+         "4D[[;]]\t4f#[[;]]L\t.\t4dd;\n"
+         ".\t8gJ\t.\t.\n"
+         "2E\t2g\t.\t2ee\n"
+         "=2\t=2\t=2\t=2\n"
+         "1C[[;]] 1G-[[;]]\t1r[[;]]\t.\t1cc;\n"
+         "==\t==\t==\t==\n"
+         "*-\t*-\t*-\t*-\n"},
+        {"chorale.mei",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<mei xmlns=\"http://www.music-encoding.org/ns/mei\" meiversion=\"4.0.1\">\n"
+         "<music><body><mdiv><score>\n"
+         "<scoreDef meter.count=\"4\" meter.unit=\"4\"><staffGrp>\n"
+         "<staffDef n=\"1\" label=\"Soprano\"/><staffDef n=\"2\" label=\"Alto\"/><staffDef n=\"3\" "
+         "label=\"Bass\"/>\n"
+         "</staffGrp></scoreDef>\n"
+         "<section>\n"
+         "<measure n=\"1\">\n"
+         "<staff n=\"1\"><layer n=\"1\"><note pname=\"c\" oct=\"5\" dur=\"4\"/><note xml:id=\"s2\" "
+         "pname=\"d\" "
+         "oct=\"5\" dur=\"4\"/><note pname=\"e\" oct=\"5\" dur=\"2\"/></layer></staff>\n"
+         "<staff n=\"2\"><layer n=\"1\"><note pname=\"e\" oct=\"4\" dur=\"4\"/><beam><note pname=\"f\" "
+         "oct=\"4\" accid=\"s\" dur=\"8\"[[ fermata=\"above\"]]/><note pname=\"g\" oct=\"4\" "
+         "dur=\"8\"/></beam><note pname=\"g\" oct=\"4\" dur=\"2\"/></layer></staff>\n"
+         "<staff n=\"3\"><layer n=\"1\"><note pname=\"c\" oct=\"3\" dur=\"4\"/><chord\n"
+         "    dur=\"4\"[[ fermata=\"above\"]]><note pname=\"d\" oct=\"3\"/><note pname=\"a\" "
+         "oct=\"3\"/></chord><note "
+         "pname=\"e\" oct=\"3\" dur=\"2\"/></layer></staff>\n"
+         "<fermata staff=\"1\" startid=\"#s2\"/>\n"
+         "</measure>\n"
+         "<measure n=\"2\">\n"
+         "<staff n=\"1\"><layer n=\"1\"><note pname=\"c\" oct=\"5\" dur=\"1\"/></layer></staff>\n"
+         "<staff n=\"2\"><layer n=\"1\"><rest dur=\"1\"[[ fermata=\"above\"]] /></layer></staff>\n"
+         "<staff n=\"3\"><layer n=\"1\"><mRest[[ fermata=\"above\"]]/></layer></staff>\n"
+         "<fermata staff=\"1\" tstamp=\"1\"/>\n"
+         "</measure>\n"
+         "</section>\n"
+         "</score></mdiv></body></music>\n"
+         "</mei>\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string score = Write(c.name, Unmarked(c.marked));
+        const ToolRun run = Holdsync({"--strict", "--fix", "--format", "json", score});
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        EXPECT_EQ(report["summary"]["fixed"], 4) << c.name;
+        EXPECT_EQ(report["summary"]["remaining"], 0) << c.name;
+        const fs::path copy =
+            scratch / (fs::path(c.name).stem().string() + ".fixed" + fs::path(c.name).extension().string());
+        EXPECT_EQ(report["files"][0]["copy"], copy.string());
+        EXPECT_EQ(ReadFile(copy), Expected(c.marked)) << c.name;
+        EXPECT_EQ(ReadFile(score), Unmarked(c.marked)) << c.name << ": the input changed";
+        EXPECT_EQ(Holdsync({"--strict", copy.string()}).out, "no findings in 1 file\n") << c.name;
+    }
 }
 
 TEST(FermataMarkup, CutOrBrokenNotesAreReadAsNothingAndNeverPastTheirText) {

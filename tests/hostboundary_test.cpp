@@ -3,8 +3,10 @@
 // memory nor crashes nor freezes. Each case switches on one hostile answer.
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 
+#include "extension/fermatascan.h"
 #include "extension/holdsync.h"
 #include "finaleframework/entries/fcnoteentrylayer.h"
 #include "finaleframework/finaleframework.h"
@@ -241,6 +243,34 @@ TEST_F(HostBoundaryTest, CellDetailWalkEndsAtTheLastIncidentAKeyCanHold) {
     while (walked < 70000 && record.LoadNext()) ++walked;
     EXPECT_EQ(walked, INT16_MAX);
     EXPECT_EQ(record.Incident(), INT16_MAX);
+}
+
+// A host that answers every key of a record kind: expression assignments (zeroed records)
+// under every incident of every cell, 32,768 a cell; with staff lists under every key too,
+// the walk of each expression's staff list runs inside the walk of the expressions (one
+// measure of three staves took some 3 billion loads). The command stops at the ceiling of
+// its host calls, frees what it loaded, and shows no all-clear.
+TEST_F(HostBoundaryTest, AHostThatAnswersEveryKeyIsStoppedAtTheCeilingOfTheCommandsCalls) {
+    Score();
+    constexpr uint32_t kExpression = 0x534F4459, kStaffList = 0x6F746463;
+    constexpr uint64_t kCeiling = 8 * HOLDSYNC_HOST_CALLS_PER_CELL + HOLDSYNC_HOST_CALLS_PER_COMMAND;
+    for (const std::set<uint32_t>& tags : {std::set<uint32_t>{kExpression}, {kExpression, kStaffList}}) {
+        host.ClearCalls();
+        host.messageBoxes.clear();
+        host.hostile.everyKey = tags;
+        EXPECT_EQ(Invoke(), 0u);
+        const auto calls = static_cast<uint64_t>(host.Calls().size() - host.CallCount("FX_FreeTGF"));
+        // The calls before the budget opens: the region and its 8 cells.
+        EXPECT_GE(calls, kCeiling);
+        EXPECT_LE(calls, kCeiling + 16);
+        EXPECT_TRUE(host.liveFrames.empty()) << tags.size();
+        EXPECT_TRUE(host.messageBoxes.empty()) << tags.size();
+    }
+    // A host that answers as documents do is answered in full again.
+    host.hostile.everyKey.clear();
+    EXPECT_EQ(Invoke(), 0u);
+    ASSERT_EQ(host.messageBoxes.size(), 1u);
+    EXPECT_EQ(host.messageBoxes[0].caption, "Missing Fermata");
 }
 
 TEST_F(HostBoundaryTest, MeasureNumbersNearTheIntLimitsAreCountedWider) {

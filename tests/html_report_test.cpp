@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/escape.h"
 #include "cli/report_html.h"
 #include "tests/cli_support.h"
 
@@ -142,6 +143,29 @@ TEST_F(HtmlReportTest, NamesAndScoresCannotBreakOutOfThePage) {
     EXPECT_EQ(run.out.find("<i>"), std::string::npos);
     EXPECT_EQ(run.out.find("<b>bold"), std::string::npos);
     EXPECT_EQ(ScoreInPage(run.out, found[0].score), Gap(2, 1, "<![CDATA[ </script><b>bold</b> & more]]>"));
+}
+
+// Names that are not UTF-8 read in the page as the JSON report gives them, and the page
+// holds nothing but UTF-8, whatever the names: a file with a finding, one without, one that
+// could not be checked.
+TEST_F(HtmlReportTest, NamesThatAreNotUtf8ReadAsTheJsonGivesThem) {
+    std::string score = Gap(2, 1);
+    score.replace(score.find("Lower"), 5, "Lower \xff");
+    const std::string gap = Write("caf\xe9 \xe2\x82.musicxml", score);
+    const std::string quiet = Write("quiet \xfe.musicxml", Gap(2, 0));
+    const std::string broken = Write("broken \xc0.musicxml", "<score-partwise>");
+    const ToolRun html = Holdsync({"--format", "html", gap, quiet, broken});
+    const nlohmann::json json = nlohmann::json::parse(Holdsync({"--format", "json", gap, quiet, broken}).out);
+    EXPECT_TRUE(IsUtf8(html.out));
+    const std::vector<FindingElement> found = FindingElements(html.out);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].file, json["files"][0]["file"].get<std::string>());
+    EXPECT_NE(found[0].file.find("caf\ufffd \ufffd.musicxml"), std::string::npos);
+    const std::string staff = json["files"][0]["findings"][0]["staff_name"];
+    EXPECT_EQ(staff, "Lower \ufffd");
+    EXPECT_NE(html.out.find("data-staff-name=\"" + staff + "\""), std::string::npos);
+    for (int file : {1, 2})
+        EXPECT_NE(html.out.find(json["files"][file]["file"].get<std::string>()), std::string::npos) << file;
 }
 
 TEST_F(HtmlReportTest, WithoutFindingsThePageSaysSoAndCarriesNoLibrary) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/musicxml/measure_numbers.h"
+#include "host/model/measure_numbers.h"
 #include "tests/musicxml_support.h"
 
 using namespace musicxml_test;

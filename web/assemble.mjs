@@ -4,7 +4,8 @@
 // option or a rule the tool gains reaches the page without a change to it.
 // Usage: node assemble.mjs OUT.html TIME_LIMIT_SECONDS MEMORY_LIMIT_MIB NAME=FILE...
 //   with the names of page.html's @NAME@ places: TEMPLATE, TOOL, CHECK_WORKER, ENGRAVER,
-//   DRAW_WORKER, REPORT_SCRIPT, OUTCOME_SCRIPT, PAGE_SCRIPT, REPORT_STYLE, PAGE_STYLE.
+//   ENGRAVER_TOOLKIT, DRAW_WORKER, REPORT_SCRIPT, OUTCOME_SCRIPT, PAGE_SCRIPT, REPORT_STYLE,
+//   PAGE_STYLE.
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -14,11 +15,34 @@ const files = Object.fromEntries(named.map((pair) => [pair.slice(0, pair.indexOf
 const text = (name) => fs.readFileSync(files[name], "utf8");
 const require = createRequire(import.meta.url);
 
-// Every script inside the page must leave its element whole.
+// Every script the page runs must leave its element whole.
 function inlined(name) {
     const source = text(name);
     if (/<\/script|<!--/i.test(source)) throw new Error(`${files[name]} holds text that would end its <script> early`);
     return source;
+}
+
+// The engraving library's build that reads Humdrum, a module, and its toolkit's module, as one
+// classic script for the drawing worker: a page opened from file:// cannot start a module
+// worker. Their exports go, and the module's own address (asked only to find files beside it,
+// and it has none) is the worker's. Any other shape of the library stops the build.
+function classicEngraver(module, toolkit) {
+    const replaced = (text, pattern, by, count, what) => {
+        const found = text.match(pattern) || [];
+        if (found.length !== count) throw new Error(`the engraving library's ${what} is not of the shape known (${found.length} of ${pattern})`);
+        return text.replace(pattern, by);
+    };
+    return replaced(replaced(module, /\bexport default createVerovioModule;/g, "", 1, "module"), /\bimport\.meta\.url\b/g,
+        "self.location.href", 2, "module") + "\n" + replaced(toolkit, /^export \{[^}]*\};$/gm, "", 1, "toolkit");
+}
+
+// A worker's script, carried as the text of an element the page does not run. The library's
+// strings hold "</script" (written "<\/script", the same string, so that the element is whole)
+// and its module as raw bytes, which the HTML parser keeps but for a zero, which it makes
+// U+FFFD and the library's decoder takes back to a zero.
+function carried(name, source = text(name)) {
+    if (/<!--/.test(source)) throw new Error(`${files[name]} holds text that would change how its element is read`);
+    return source.replace(/<\/(script)/gi, "<\\/$1");
 }
 
 // What the tool module tells of itself.
@@ -54,8 +78,9 @@ const places = {
     REPORT_STYLE: text("REPORT_STYLE"),
     PAGE_STYLE: text("PAGE_STYLE"),
 };
-for (const name of ["TOOL", "CHECK_WORKER", "ENGRAVER", "DRAW_WORKER", "REPORT_SCRIPT", "OUTCOME_SCRIPT", "PAGE_SCRIPT"])
-    places[name] = inlined(name);
+for (const name of ["TOOL", "CHECK_WORKER", "DRAW_WORKER"]) places[name] = carried(name);
+places.ENGRAVER = carried("ENGRAVER", classicEngraver(text("ENGRAVER"), text("ENGRAVER_TOOLKIT")));
+for (const name of ["REPORT_SCRIPT", "OUTCOME_SCRIPT", "PAGE_SCRIPT"]) places[name] = inlined(name);
 const escaped = (value) => value.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
 for (const name of ["ACCEPT", "ACCEPTED", "LIMITS", "VERSION"]) places[name] = escaped(places[name]);
 

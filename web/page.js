@@ -29,7 +29,9 @@
 
     const { element, problems } = HoldsyncPageOutcome;
 
-    function workerOf(...scriptIds) {
+    // A worker made of scripts the page carries (the report's excerpt code among them, which
+    // the page also runs itself).
+    function workerOf(scriptIds) {
         const source = scriptIds.map((id) => document.getElementById(id).textContent).join("\n;\n");
         return new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
     }
@@ -119,7 +121,7 @@
             if (index < 0) return;
             let worker = workers.find((w) => !w.score);
             if (!worker && workers.length < workerCount) {
-                worker = { thread: workerOf("holdsync-tool", "holdsync-check-worker"), score: null, timer: 0 };
+                worker = { thread: workerOf(["holdsync-tool", "holdsync-check-worker"]), score: null, timer: 0 };
                 worker.thread.onmessage = ({ data }) => checked(worker, data);
                 worker.thread.onerror = (event) => {
                     event.preventDefault();
@@ -250,7 +252,7 @@
         const button = document.getElementById("download-all");
         button.disabled = true;
         archiveStatus.textContent = "Packing the copies...";
-        const packer = workerOf("holdsync-tool", "holdsync-check-worker");
+        const packer = workerOf(["holdsync-tool", "holdsync-check-worker"]);
         packer.onmessage = ({ data }) => {
             packer.terminate();
             button.disabled = false;
@@ -287,7 +289,7 @@
         const group = drawQueue.shift();
         const score = group.holdsyncScore;
         if (!drawer) {
-            drawer = workerOf("holdsync-engraver", "holdsync-excerpt", "holdsync-draw-worker");
+            drawer = workerOf(["holdsync-engraver", "holdsync-excerpt", "holdsync-draw-worker"]);
             drawer.onmessage = ({ data }) => drawn(data);
             drawer.onerror = (event) => {
                 event.preventDefault();
@@ -324,7 +326,7 @@
             if (svg.localName !== "svg") throw new Error("the drawing could not be read");
             const excerpt = group.querySelector(".excerpt");
             excerpt.replaceChildren(document.importNode(svg, true));
-            HoldsyncExcerpt.markAll(excerpt.firstChild, reply.position, group);
+            HoldsyncExcerpt.markAll(excerpt.firstChild, reply.position, group, reply.staffNames);
             group.classList.add("drawn");
         } catch (error) {
             notDrawn(group, error.message);

@@ -19,27 +19,53 @@ const HoldsyncExcerpt = (() => {
         svgAdditionalAttribute: ["staff@n"],
     };
 
-    // The importer pads every part to the longest, so the score has as many measures as its
-    // longest part (or, for a timewise score, as it lists). The text is scanned for its part
-    // and measure tags (outside comments, CDATA sections, processing instructions and the
-    // document type), not parsed: a search takes a large score in a moment, and runs in a
-    // worker, where there is no XML parser.
-    function countMeasures(xml) {
-        const tags = /<!\-\-[\s\S]*?\-\->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>|<(\/?)(score-timewise|part|measure)(?=[\s/>])/g;
-        let timewise = false;
+    // The tags that tell a score's measures and staves, in order, outside comments, CDATA
+    // sections, processing instructions and the document type: closing or not, the name
+    // without a prefix, the attributes.
+    const surveyedTags = /<!\-\-[\s\S]*?\-\->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>|<(\/?)(?:[\w.-]+:)?(score-partwise|score-timewise|part|measure|score|scoreDef|staffDef)(?=[\s/>])((?:[^>"']|"[^"]*"|'[^']*')*)>/g;
+
+    // The measures of a score and what its drawing calls each staff (staves are numbered from 1
+    // in score order, as the tool numbers them). In MusicXML the importer pads every part to the
+    // longest, so the score has as many measures as its longest part (or, for a timewise score,
+    // as it lists), and each staff keeps its number. MEI, and the MEI the library makes of
+    // Humdrum (`meiOf` gives it), lists the staves in its first score's definitions and the
+    // measures in order. The text is scanned for those tags, not parsed: a search takes a large
+    // score in a moment, and runs in a worker, where there is no XML parser.
+    function survey(text, meiOf) {
+        const source = text.trimStart().startsWith("<") ? text : meiOf();
+        let root = null;
         let inPart = 0;
         let longestPart = 0;
-        let all = 0;
-        for (const [, closing, name] of xml.matchAll(tags)) {
-            if (name === "score-timewise") timewise = true;
-            else if (name === "part" && !closing) inPart = 0;
-            else if (name === "part") longestPart = Math.max(longestPart, inPart);
-            else if (name === "measure" && !closing) {
-                inPart += 1;
-                all += 1;
+        let measures = 0;
+        let score = "before";
+        let definitions = "before";
+        const staffNames = [];
+        for (const [, closing, name, attributes] of source.matchAll(surveyedTags)) {
+            if (!name) continue;
+            const opens = !closing;
+            const empty = attributes.trimEnd().endsWith("/");
+            root = root || name;
+            if (root === "score-partwise" || root === "score-timewise") {
+                if (name === "part" && opens) inPart = 0;
+                else if (name === "part") longestPart = Math.max(longestPart, inPart);
+                else if (name === "measure" && opens) {
+                    inPart += 1;
+                    measures += 1;
+                }
+                continue;
             }
+            if (name === "score" && score !== "after") score = opens && !empty && score === "before" ? "inside" : "after";
+            if (score !== "inside") continue;
+            if (name === "scoreDef" && definitions !== "after")
+                definitions = opens && !empty && definitions === "before" ? "inside" : "after";
+            else if (name === "staffDef" && opens && definitions === "inside") {
+                const n = /(?:^|\s)n\s*=\s*(?:"([^"]*)"|'([^']*)')/.exec(attributes);
+                staffNames.push(n ? n[1] ?? n[2] : null);
+            } else if (name === "measure" && opens) measures += 1;
         }
-        return timewise ? all : longestPart;
+        if (root === "score-partwise") return { measures: longestPart, staffNames: null };
+        if (root === "score-timewise") return { measures, staffNames: null };
+        return { measures, staffNames };
     }
 
     // The measures drawn around an excerpt's measure: one either side, where there is one.
@@ -80,12 +106,13 @@ const HoldsyncExcerpt = (() => {
     }
 
     // Colours the staff in the excerpt's measure, lays a box over its lines and labels it.
-    function mark(svg, position, element) {
+    function mark(svg, position, element, staffNames) {
         const { staff, staffName: name } = element.dataset;
+        const drawn = staffNames ? staffNames[Number(staff) - 1] : staff;
         const kind = kindOf(element);
         const measure = svg.querySelectorAll("g.measure")[position];
         const staffGroup = measure &&
-            Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === staff);
+            Array.from(measure.querySelectorAll("g.staff")).find((s) => s.getAttribute("data-n") === drawn);
         if (!staffGroup) throw new Error(`staff ${staff} is not in the drawing`);
         staffGroup.classList.add("holdsync-gap", kind.name);
         const lines = Array.from(staffGroup.children).filter((c) => c.localName === "path");
@@ -111,13 +138,14 @@ const HoldsyncExcerpt = (() => {
     }
 
     // Marks, in the drawing of the excerpt's measure at `position`, each staff the excerpt
-    // speaks of: the excerpt itself when it names a staff, else every element inside it that does.
-    function markAll(svg, position, excerpt) {
+    // speaks of: the excerpt itself when it names a staff, else every element inside it that
+    // does; `staffNames` as the survey gives them.
+    function markAll(svg, position, excerpt, staffNames) {
         const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
-        for (const element of marked) mark(svg, position, element);
+        for (const element of marked) mark(svg, position, element, staffNames);
     }
 
-    return { toolkitOptions, countMeasures, range, render, markAll };
+    return { toolkitOptions, survey, range, render, markAll };
 })();
 
 // The report: every excerpt of the page, drawn as it comes into view.
@@ -129,7 +157,7 @@ const HoldsyncExcerpt = (() => {
     const pageOrder = new Map(excerpts.map((excerpt, index) => [excerpt, index]));
     const status = document.getElementById("drawing-status");
     const queue = [];
-    const measureCounts = new Map();
+    const surveys = new Map();
     let toolkit = null;
     let loadedScore = null;
     let scheduled = false;
@@ -143,20 +171,21 @@ const HoldsyncExcerpt = (() => {
         if (loadedScore === scoreId) return;
         const holder = scoreId && document.getElementById(scoreId);
         if (!holder) throw new Error("the score is not in the report");
-        const xml = JSON.parse(holder.textContent);
+        const text = JSON.parse(holder.textContent);
         loadedScore = null;
-        if (!toolkit.loadData(xml)) throw new Error("the engraving library could not read the score");
+        if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the score");
         loadedScore = scoreId;
-        measureCounts.set(scoreId, HoldsyncExcerpt.countMeasures(xml));
+        surveys.set(scoreId, HoldsyncExcerpt.survey(text, () => toolkit.getMEI()));
     }
 
     function draw(excerpt) {
         const measure = Number(excerpt.dataset.measure);
         load(excerpt.dataset.score);
-        const { first, last } = HoldsyncExcerpt.range(measure, measureCounts.get(loadedScore));
+        const { measures: count, staffNames } = surveys.get(loadedScore);
+        const { first, last } = HoldsyncExcerpt.range(measure, count);
         const drawing = excerpt.querySelector(".excerpt");
         drawing.innerHTML = HoldsyncExcerpt.render(toolkit, first, last);
-        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), measure - first, excerpt);
+        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), measure - first, excerpt, staffNames);
         excerpt.classList.add("drawn");
     }
 
@@ -199,6 +228,14 @@ const HoldsyncExcerpt = (() => {
         toolkit.setOptions(HoldsyncExcerpt.toolkitOptions);
         showStatus();
         schedule();
+    }
+    // The build that reads Humdrum is a module: it runs after this script and says when it is ready.
+    if (typeof verovio === "undefined" && document.querySelector("script[data-engraver]")) {
+        document.addEventListener("holdsync-engraver-ready", start, { once: true });
+        document.addEventListener("holdsync-engraver-failed", (event) => {
+            if (status) status.textContent = `The engraving library could not start: ${event.detail}`;
+        }, { once: true });
+        return;
     }
     if (typeof verovio === "undefined") {
         if (status) status.textContent = "The engraving library is missing from this report; no excerpt can be drawn.";

@@ -43,7 +43,7 @@ std::optional<Verdict> Judge(const FindingScene& scene) {
         if (StartsWithin(time, staff, scene.others.at, scene.others.end) >= kMovesUnderTheHold)
             return Verdict{Verdict::Intended,
                            "it goes on under the fermata of " +
-                               QuotedName(time.Model().parts[static_cast<size_t>(solo)].name) +
+                               Quoted(time.Model().parts[static_cast<size_t>(solo)].name) +
                                ", following the soloist (colla voce)"};
     return std::nullopt;
 }

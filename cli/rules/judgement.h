@@ -12,6 +12,7 @@
 #include "cli/plugin_run.h"
 #include "cli/rules/rule_page.h"
 #include "host/model/holds.h"
+#include "host/model/import_context.h"
 
 // What a judgement sees of one finding.
 struct FindingScene {
@@ -48,5 +49,3 @@ extern const Judgement RestingPart;
 bool NoteSoundsAt(const ScoreTime& time, int staff, ScoreClock moment, bool upTo = false);
 // The staves of the staff's part when one player plays them all, else the staff alone.
 std::vector<int> PlayersStaves(const ScoreTime& time, int staff);
-// A name from the score, quoted for a reason's words.
-std::string QuotedName(const std::string& name);

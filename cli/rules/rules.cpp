@@ -59,12 +59,3 @@ std::vector<int> PlayersStaves(const ScoreTime& time, int staff) {
     for (int each = listed.firstStaff; each <= listed.lastStaff; ++each) staves.push_back(each);
     return staves;
 }
-
-std::string QuotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (const char c : name) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}

@@ -26,7 +26,7 @@ std::optional<Verdict> Judge(const FindingScene& scene) {
     const ModelPart& listed = time.Model().parts[static_cast<size_t>(part)];
     for (const Hold& hold : time.HoldsIn(measure))
         if (hold.staff != staff && hold.staff >= listed.firstStaff && hold.staff <= listed.lastStaff)
-            return Verdict{Verdict::Intended, "the fermata of " + QuotedName(listed.name) +
+            return Verdict{Verdict::Intended, "the fermata of " + Quoted(listed.name) +
                                                   " is written on staff " + std::to_string(hold.staff) +
                                                   ", for the part's staves together"};
     // No staff of the part holds: the part is reported once, where it sounds.
@@ -40,7 +40,7 @@ std::optional<Verdict> Judge(const FindingScene& scene) {
     }
     const int reported = sounding != 0 ? sounding : first;
     if (reported == 0 || reported == staff) return std::nullopt;
-    return Verdict{Verdict::Intended, "the part " + QuotedName(listed.name) + " is reported once, on staff " +
+    return Verdict{Verdict::Intended, "the part " + Quoted(listed.name) + " is reported once, on staff " +
                                           std::to_string(reported)};
 }
 

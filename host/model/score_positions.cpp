@@ -68,3 +68,17 @@ void ScorePositions::FindLines(std::string_view text) {
 void ScorePositions::ForgetOffsets() {
     for (auto& measures : _parts) std::fill(measures.begin(), measures.end(), TextPosition{});
 }
+
+std::string LineAndColumn(std::string_view text, ptrdiff_t offset) {
+    const size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(0, offset)));
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}

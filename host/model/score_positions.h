@@ -3,6 +3,7 @@
 // part's measure (<measure> in a partwise score, the measure's <part> in a timewise one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ struct TextPosition {
     int64_t offset = -1;  // of the element's '<' in the score text; -1 when unknown
     int32_t line = 0;     // from 1; 0 when unknown
 };
+
+// "line L, column C" (both from 1) of a byte offset into a text, counting bytes; an offset
+// outside the text counts to its nearer end.
+std::string LineAndColumn(std::string_view text, ptrdiff_t offset);
 
 // The lines (from 1) of byte offsets into a text, in the order asked, found in one pass over
 // the text however many offsets are asked; an offset outside the text gets line 0.

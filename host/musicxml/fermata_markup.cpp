@@ -123,8 +123,7 @@ TextInsertion After(std::string_view text, const Span& element, const std::strin
 
 }  // namespace
 
-std::optional<TextInsertion> FermataInsertion(const std::string& score, size_t noteAt, char glyph) {
-    const std::string_view text(score);
+std::optional<TextInsertion> FermataInsertion(std::string_view text, size_t noteAt, char glyph) {
     Span note;
     std::vector<Span> children;
     if (!ReadElement(text, noteAt, note, &children) || note.name != "note" || note.empty) return std::nullopt;

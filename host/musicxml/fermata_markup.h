@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/model/text_insertion.h"
@@ -15,4 +16,4 @@
 // <notations> after the elements that must precede it and before <lyric>, <play> and
 // <listen>. Lines and indentation follow the note's own. Nothing when no <note> can be read
 // there.
-std::optional<TextInsertion> FermataInsertion(const std::string& text, size_t noteAt, char glyph);
+std::optional<TextInsertion> FermataInsertion(std::string_view text, size_t noteAt, char glyph);

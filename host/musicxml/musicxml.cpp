@@ -1,27 +1,14 @@
 #include "host/musicxml/musicxml.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <pugixml.hpp>
 
+#include "host/allocation_failures.h"
+#include "host/model/score_positions.h"
 #include "host/musicxml/mxl.h"
 #include "host/musicxml/score_reader.h"
-
-const char* const MusicXmlMusicFonts[6] = {"Maestro", "Maestro Wide",     "EngraverFontSet",
-                                           "Jazz",    "Broadway Copyist", "Articulations"};
-
-bool IsKnownMusicFont(const std::string& name) {
-    for (const char* font : MusicXmlMusicFonts)
-        if (name == font) return true;
-    return false;
-}
 
 namespace {
 
@@ -34,21 +21,6 @@ bool HasExtension(const std::string& name, const char* extension) {
         if (c != extension[i]) return false;
     }
     return true;
-}
-
-// Line and column (both from 1) of a byte offset, counting bytes.
-std::string LineAndColumn(const std::string& text, ptrdiff_t offset) {
-    const size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(0, offset)));
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 // Parses a score's XML into the document; `where` names the archive entry, if any. A large
@@ -77,6 +49,7 @@ ScoreImport ImportXml(std::string& xml, const std::function<std::string()>& orig
         large ? parsed->load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default)
               : parsed->load_buffer(xml.data(), xml.size(), pugi::parse_default);
     const std::string in = where.empty() ? "" : " in " + where;
+    if (parse.status == pugi::status_out_of_memory) throw std::bad_alloc();
     if (parse.status == pugi::status_no_document_element) {
         result.error = "not MusicXML: no XML element" + in;
         return result;
@@ -108,24 +81,7 @@ ScoreImport ImportXml(std::string& xml, const std::function<std::string()>& orig
     return result;
 }
 
-// "" for a regular file; else what it is, for an error line. Reading a FIFO or a device
-// could block for ever or never end, and even opening one has effects on its other end.
-std::string NotRegular(mode_t mode) {
-    if (S_ISREG(mode)) return "";
-    const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                       : S_ISDIR(mode)                  ? "a folder"
-                                                        : "of an unknown kind";
-    return std::string("not a regular file (") + kind + "), not read";
-}
-
 }  // namespace
-
-std::string NonRegularFileError(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 ? NotRegular(info.st_mode) : "";
-}
 
 namespace {
 
@@ -157,76 +113,35 @@ ScoreImport ImportOwnBytes(std::string& bytes, const std::function<std::string()
 
 ScoreImport ImportMusicXmlBytes(const std::string& bytes, const std::string& fileName, HostDocument& document,
                                 const ImportOptions& options) {
-    std::string own = bytes;
-    return ImportOwnBytes(
-        own, [&] { return bytes; }, fileName, document, options);
-}
-
-namespace {
-
-// Reads a whole file, up to the limit; false with a one-line reason.
-bool ReadFileBytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
-    error = NonRegularFileError(path);
-    if (!error.empty()) return false;
-    // Not blocking, in case a FIFO took the file's place since it was looked at.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (descriptor >= 0 && fstat(descriptor, &info) == 0) error = NotRegular(info.st_mode);
-    FILE* file = descriptor >= 0 && error.empty() ? fdopen(descriptor, "rb") : nullptr;
-    if (!file) {
-        if (error.empty()) error = std::string("cannot open the file: ") + strerror(errno);
-        if (descriptor >= 0) close(descriptor);
-        return false;
-    }
-    // Room for the whole file at once, when its size is allowed.
-    if (info.st_size > 0 && static_cast<size_t>(info.st_size) <= limit)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const size_t got = fread(chunk, 1, sizeof chunk, file);
-        if (got == 0) {
-            if (ferror(file)) error = std::string("cannot read the file: ") + strerror(errno);
-            break;
-        }
-        if (bytes.size() + got > limit) {
-            error = "the file is larger than the limit of " + std::to_string(limit) + " bytes";
-            break;
-        }
-        bytes.append(chunk, got);
-    }
-    fclose(file);
-    return error.empty();
-}
-
-}  // namespace
-
-bool ReadMusicXmlFile(const std::string& path, const ImportLimits& limits, std::string& bytes,
-                      std::string& error) {
-    bytes.clear();
-    return ReadFileBytes(path, limits.maxFileBytes, bytes, error);
+    return ImportWithinMemory([&] {
+        std::string own = bytes;
+        return ImportOwnBytes(
+            own, [&] { return bytes; }, fileName, document, options);
+    });
 }
 
 ScoreImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                const ImportOptions& options) {
     ScoreImport result;
     std::string bytes;
-    if (!ReadFileBytes(path, options.limits.maxFileBytes, bytes, result.error)) return result;
+    if (!ReadScoreFile(path, options.limits, bytes, result.error)) return result;
     auto again = [&] {
         std::string text, error;
-        ReadFileBytes(path, options.limits.maxFileBytes, text, error);
+        ReadScoreFile(path, options.limits, text, error);
         return text;
     };
-    return ImportOwnBytes(bytes, again, path, document, options);
+    return ImportWithinMemory([&] { return ImportOwnBytes(bytes, again, path, document, options); });
 }
 
 bool ReadMusicXmlText(const std::string& path, const ImportLimits& limits, std::string& xml,
                       std::string& error) {
     std::string bytes;
-    if (!ReadFileBytes(path, limits.maxFileBytes, bytes, error)) return false;
+    if (!ReadScoreFile(path, limits, bytes, error)) return false;
     if (!LooksLikeZip(bytes)) {
         xml = std::move(bytes);
         return true;
     }
     std::string entry;
-    return ExtractMxlScore(bytes, limits, xml, entry, error);
+    return WithinMemory("read the score", error,
+                        [&] { return ExtractMxlScore(bytes, limits, xml, entry, error); });
 }

@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/model/score_file.h"
 #include "host/model/score_import.h"
 
-// The music fonts whose fermata glyphs the plug-in knows; fermatas are drawn in one of them.
-extern const char* const MusicXmlMusicFonts[6];
-// True when the name is one of the six music fonts, exactly (same bytes, same case).
-bool IsKnownMusicFont(const std::string& name);
-
-// Reads a file's bytes, within the limit on its size; false with a one-line reason.
-bool ReadMusicXmlFile(const std::string& path, const ImportLimits& limits, std::string& bytes,
-                      std::string& error);
-// "" when the path names a regular file or nothing at all; else the one-line reason it is
-// not read (a FIFO, a device, a socket, a folder), found without opening it.
-std::string NonRegularFileError(const std::string& path);
 // Reads a file (a zip archive when it starts like one, else XML) into an empty document.
 ScoreImport ImportMusicXmlFile(const std::string& path, HostDocument& document,
                                const ImportOptions& options = {});

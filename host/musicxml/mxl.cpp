@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <memory>
 #include <pugixml.hpp>
 
 namespace {
@@ -57,32 +58,29 @@ bool ReadEntry(zip_t* zip, zip_int64_t index, size_t limit, std::string& out, st
                 " bytes, more than the limit of " + std::to_string(limit);
         return false;
     }
-    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+    // Closed however the reading ends.
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+        zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0), zip_fclose);
     if (!file) {
         error = "cannot read the archive's entry " + shown + ": " + zip_strerror(zip);
         return false;
     }
     out.clear();
     char chunk[1 << 16];
-    bool ok = true;
     for (;;) {
-        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
+        const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0) {
-            error = "cannot read the archive's entry " + shown + ": " + zip_file_strerror(file);
-            ok = false;
-            break;
+            error = "cannot read the archive's entry " + shown + ": " + zip_file_strerror(file.get());
+            return false;
         }
-        if (got == 0) break;
+        if (got == 0) return true;
         if (out.size() + static_cast<size_t>(got) > limit) {
             error = "the archive's entry " + shown + " expands beyond the limit of " + std::to_string(limit) +
                     " bytes";
-            ok = false;
-            break;
+            return false;
         }
         out.append(chunk, static_cast<size_t>(got));
     }
-    zip_fclose(file);
-    return ok;
 }
 
 // The rootfile container.xml names: the first whose media type is absent or MusicXML's.

@@ -227,9 +227,7 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
     _pending.clear();
     _chordTarget = -1;
     for (auto& layers : _entriesInLayer) layers.assign(kLayers, 0);
-    // A voice may cross to another staff for a few notes: layers are given out afresh in
-    // each measure, so that a crossing is not carried into every later measure.
-    for (auto& voices : _voices) voices.clear();
+    _voices.NewMeasure();
     for (pugi::xml_node child : content.children()) {
         const char* name = child.name();
         if (strcmp(name, "note") == 0) {
@@ -249,7 +247,7 @@ void PartReader::ReadMeasure(int16_t measure, pugi::xml_node content) {
     }
     if (ScoreModel* model = _context.Options().model)
         model->reaches.push_back({_measure, _part.firstStaff, LastStaff(), Units(_reached)});
-    Flush();
+    _context.AddEntries(_measure, _pending);
 }
 
 void PartReader::ReadAttributes(pugi::xml_node attributes) {
@@ -278,17 +276,12 @@ int PartReader::StaffIndexIn(pugi::xml_node staff) {
 }
 
 int16_t PartReader::LayerOf(int staffIndex, const std::string& voice) {
-    std::vector<std::string>& voices = _voices[staffIndex];
-    auto found = std::find(voices.begin(), voices.end(), voice);
-    const int index = static_cast<int>(found - voices.begin());
-    if (found == voices.end()) {
-        voices.push_back(voice);
-        if (index >= kLayers)
-            _context.Warn(Where() + ": staff " + std::to_string(_part.firstStaff + staffIndex) +
-                          " has more than four voices, voice " + voice +
-                          " shares layer 4 with an earlier one");
-    }
-    return static_cast<int16_t>(std::min(index, kLayers - 1));
+    bool crowded = false;
+    const int16_t layer = _voices.LayerOf(staffIndex, voice, crowded);
+    if (crowded)
+        _context.Warn(Where() + ": staff " + std::to_string(_part.firstStaff + staffIndex) +
+                      " has more than four voices, voice " + voice + " shares layer 4 with an earlier one");
+    return layer;
 }
 
 void PartReader::ReadNote(pugi::xml_node note) {
@@ -342,7 +335,7 @@ void PartReader::ReadNote(pugi::xml_node note) {
             entry.model.measure = _measure;
             entry.model.staff = entry.staff;
             entry.model.layer = layer;
-            entry.model.voice = VoiceIdOf(voice);
+            entry.model.voice = _voices.VoiceId(voice);
             entry.model.start = entry.position;
             entry.model.end = Units(_cursor + quarters);
             entry.model.grace = isGrace;
@@ -358,13 +351,6 @@ void PartReader::ReadNote(pugi::xml_node note) {
         _chordTarget = -1;
     }
     _cursor = std::min(kLongestMeasure, _cursor + quarters);
-}
-
-int16_t PartReader::VoiceIdOf(const std::string& voice) {
-    // A part has a few voices: a search of them is quicker than a hash of the name.
-    auto found = std::find(_voiceIds.begin(), _voiceIds.end(), voice);
-    if (found == _voiceIds.end()) found = _voiceIds.insert(_voiceIds.end(), voice);
-    return static_cast<int16_t>(std::min<ptrdiff_t>(found - _voiceIds.begin() + 1, INT16_MAX));
 }
 
 // A chord's pitches, ties and looks gather note by note: it is invisible or cue-sized only
@@ -385,12 +371,7 @@ void PartReader::AddToModel(ModelEntry& entry, pugi::xml_node note, const NotePa
 }
 
 void PartReader::ReadMarks(pugi::xml_node note, PendingEntry& entry, uint16_t pitch) {
-    auto add = [&](uint8_t character) {
-        const int16_t definition = _context.ArticulationDefinition(character);
-        if (std::find(entry.articulations.begin(), entry.articulations.end(), definition) ==
-            entry.articulations.end())
-            entry.articulations.push_back(definition);
-    };
+    auto add = [&](uint8_t character) { _context.AddMark(entry, character); };
     for (pugi::xml_node notations : note.children("notations")) {
         for (pugi::xml_node child : notations.children()) {
             if (strcmp(child.name(), "fermata") == 0) {
@@ -438,47 +419,11 @@ void PartReader::ReadDirection(pugi::xml_node direction) {
 
 void PartReader::ReadBarline(pugi::xml_node barline) {
     for (pugi::xml_node fermata : barline.children("fermata")) {
-        const std::string glyph(1, static_cast<char>(FermataGlyph(fermata)));
-        const int16_t definition =
-            _context.TextDefinition("^fontMus(" + _context.Options().musicFont + ")" + glyph);
-        for (int staff = 0; staff < _part.staves; ++staff)
-            _context.AddExpression(_measure, static_cast<int16_t>(_part.firstStaff + staff), definition);
-        if (ScoreModel* model = _context.Options().model) {
-            const std::string location = barline.attribute("location").value();
-            const BarlineAt at = location == "left"     ? BarlineAt::Start
-                                 : location == "middle" ? BarlineAt::Middle
-                                                        : BarlineAt::End;
-            model->barlineFermatas.push_back(
-                {_measure, _part.firstStaff, LastStaff(), at, Units(_cursor), glyph[0]});
-        }
+        const std::string location = barline.attribute("location").value();
+        const BarlineAt at = location == "left"     ? BarlineAt::Start
+                             : location == "middle" ? BarlineAt::Middle
+                                                    : BarlineAt::End;
+        _context.AddBarlineFermata(_measure, _part.firstStaff, LastStaff(), at, Units(_cursor),
+                                   static_cast<char>(FermataGlyph(fermata)));
     }
-}
-
-void PartReader::Flush() {
-    // Parts are mostly written staff by staff and voice by voice: nothing to sort then.
-    auto inOrder = [](const PendingEntry& a, const PendingEntry& b) {
-        if (a.staff != b.staff) return a.staff < b.staff;
-        if (a.layer != b.layer) return a.layer < b.layer;
-        return a.position < b.position;
-    };
-    if (!std::is_sorted(_pending.begin(), _pending.end(), inOrder))
-        std::stable_sort(_pending.begin(), _pending.end(), inOrder);
-    HostDocument& document = _context.Document();
-    // Each cell layer's entries arrive together: its array is sized for them at once, and
-    // they go straight into it.
-    for (auto run = _pending.begin(); run != _pending.end();) {
-        const auto end = std::find_if(run, _pending.end(), [&](const PendingEntry& pending) {
-            return pending.staff != run->staff || pending.layer != run->layer;
-        });
-        CellLayer& cell = document.CellLayerAt(run->staff, _measure, run->layer);
-        if (cell.entries.empty()) cell.entries.reserve(static_cast<size_t>(end - run));
-        for (; run != end; ++run) {
-            EXENTRY& entry =
-                document.AddEntry(cell, _measure, run->position, run->duration, run->displacements,
-                                  std::min(run->noteCount, EXENTRY_MAX_NOTES));
-            for (int16_t definition : run->articulations) document.AddArticulation(entry, definition);
-            if (ScoreModel* model = _context.Options().model) model->entries.push_back(std::move(run->model));
-        }
-    }
-    _pending.clear();
 }

@@ -3,10 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-#include "host/musicxml/import_context.h"
+#include "host/model/import_context.h"
+
+// One measure of one part: the element holding its music, and the number it is shown with.
+struct PartMeasure {
+    pugi::xml_node content;
+    const char* number = "";
+};
+
+// A part in document order, with the staves it was given.
+struct ScorePart {
+    std::string id;
+    std::string name;  // as written in the part list; "" when the part has none
+    // A part-wise score's measures are read straight from its <part> element; a time-wise
+    // score's are gathered from the score's measures. Counted either way.
+    pugi::xml_node element;
+    std::vector<PartMeasure> gathered;
+    size_t measureCount = 0;
+    int staves = 1;
+    int16_t firstStaff = 0;
+    // Where the text the element was parsed from begins in the score's text: a large score is
+    // parsed a part at a time.
+    size_t textOffset = 0;
+};
 
 struct NoteParts;
 
@@ -20,22 +43,7 @@ public:
     bool Sung() const { return _lyrics; }
 
 private:
-    // An entry being gathered: a chord grows until the next note that is not part of it.
-    struct PendingEntry {
-        int16_t staff;
-        int16_t layer;
-        int32_t position;
-        int16_t duration;
-        // The chord's notes as scale steps, kept in place: every note of a score passes here.
-        // noteCount goes on counting past the notes an entry can hold.
-        int noteCount;
-        int16_t displacements[EXENTRY_MAX_NOTES];
-        std::vector<int16_t> articulations;
-        ModelEntry model;  // the entry in time and where it stands in the text, for the model
-    };
-
     void ReadAttributes(pugi::xml_node attributes);
-    int16_t VoiceIdOf(const std::string& voice);
     void AddToModel(ModelEntry& entry, pugi::xml_node note, const NoteParts& parts, uint16_t pitch,
                     bool first);
     void ReadNote(pugi::xml_node note);
@@ -43,7 +51,6 @@ private:
     void ReadMarks(pugi::xml_node note, PendingEntry& entry, uint16_t pitch);
     void ReadDirection(pugi::xml_node direction);
     void ReadBarline(pugi::xml_node barline);
-    void Flush();
     // The part's staff (0-based) for an element with an optional <staff> child.
     int StaffIndexOf(pugi::xml_node element) { return StaffIndexIn(element.child("staff")); }
     // The same for the <staff> element itself (null: the first staff).
@@ -63,11 +70,10 @@ private:
     double _cursor = 0;   // in quarter notes from the start of the measure
     double _reached = 0;  // the furthest the cursor went in this measure
     int16_t _measure = 0;
-    std::vector<std::vector<std::string>>
-        _voices;  // per staff of the part, in order of first use in the measure
+    VoiceLayers _voices;
+    // The measure's entries; a <chord/> joins the one at _chordTarget.
     std::vector<PendingEntry> _pending;
     int _chordTarget = -1;                          // index in _pending of the entry a <chord/> joins
     std::vector<std::vector<int>> _entriesInLayer;  // per staff and layer, in this measure
-    std::vector<std::string> _voiceIds;  // the part's voices in order of first use, numbered from 1
     bool _lyrics = false;
 };

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <unordered_map>
 
-#include "host/musicxml/import_context.h"
-#include "host/musicxml/measure_numbers.h"
 #include "host/musicxml/part_reader.h"
 
 namespace {
@@ -111,13 +110,6 @@ void Release(pugi::xml_node element) {
 
 std::string Shown(const ScorePart& part) { return Quoted(part.name.empty() ? part.id : part.name); }
 
-// Each staff's full name: the part's name, numbered when the part has several staves.
-std::string StaffName(const ScorePart& part, int index, int staffNumber) {
-    if (part.name.empty()) return "Staff " + std::to_string(staffNumber);
-    if (part.staves == 1) return part.name;
-    return part.name + " (" + std::to_string(index + 1) + ")";
-}
-
 // What the document is built from before any music is read: the parts with their staves and
 // measures, and the numbers the measures are shown with.
 struct Survey {
@@ -153,59 +145,32 @@ bool Build(Survey& survey, const PartListings& listings, HostDocument& document,
     }
     long long staves = 0;
     size_t measures = 0;
-    for (size_t index = 0; index < parts.size(); ++index) {
+    for (size_t index = 0; index < parts.size() && staves <= limits.maxStaves; ++index) {
         ScorePart& part = parts[index];
         auto listed = listings.find(part.id);
         if (listed != listings.end()) part.name = listed->second.name;
         const long long own = survey.staves[index];
         staves += own;
-        if (staves > limits.maxStaves) {
-            result.error = "too many staves: more than " + std::to_string(limits.maxStaves);
-            return false;
-        }
-        part.staves = static_cast<int>(own);
+        part.staves = static_cast<int>(std::min<long long>(own, limits.maxStaves + 1));
         measures = std::max(measures, part.measureCount);
     }
-    if (measures > static_cast<size_t>(limits.maxMeasures)) {
-        result.error = "too many measures: " + std::to_string(measures) + ", more than " +
-                       std::to_string(limits.maxMeasures);
-        return false;
-    }
-    if (staves * static_cast<long long>(measures) > limits.maxCells) {
-        result.error = "the score is too large to check: " + std::to_string(staves) + " staves of " +
-                       std::to_string(measures) + " measures";
-        return false;
-    }
+    result.error = ScoreSizeError(staves, static_cast<long long>(measures), limits);
+    if (!result.error.empty()) return false;
 
-    ImportContext context(document, options, result, static_cast<int>(measures));
+    ImportContext context(document, options, result);
     if (measures == 0) context.Warn("the score has no measures");
-    ScoreModel* model = options.model;
     int16_t nextStaff = 1;
     for (ScorePart& part : parts) {
         part.firstStaff = nextStaff;
-        if (model) {
-            auto listed = listings.find(part.id);
-            const PartListing listing = listed != listings.end() ? listed->second : PartListing{};
-            model->parts.push_back({part.name, listing.instrument, listing.midiProgram, false, nextStaff,
-                                    static_cast<int16_t>(nextStaff + part.staves - 1)});
-        }
-        for (int index = 0; index < part.staves; ++index, ++nextStaff) {
-            const std::string name = StaffName(part, index, nextStaff);
-            document.AddStaff(EnigmaEscape(name), nextStaff);
-            if (model) model->staffNames.push_back(name);
-        }
+        auto listed = listings.find(part.id);
+        const PartListing listing = listed != listings.end() ? listed->second : PartListing{};
+        context.AddPart({part.name, listing.instrument, listing.midiProgram, part.staves}, nextStaff);
+        nextStaff = static_cast<int16_t>(nextStaff + part.staves);
         if (part.measureCount < measures)
             context.Warn("part " + Shown(part) + " has " + std::to_string(part.measureCount) +
                          " measures, padded with empty measures to " + std::to_string(measures));
     }
-    document.SetMeasureCount(static_cast<int16_t>(measures));
-    document.maxLayers = 4;
-    document.hiddenLayers.clear();
-
-    std::vector<std::string> numberWarnings;
-    AddMeasureNumberRegions(document, survey.numbers, numberWarnings,
-                            model ? &model->measureNumbers : nullptr);
-    for (const std::string& warning : numberWarnings) context.Warn(warning);
+    context.SetMeasures(survey.numbers);
 
     for (size_t index = 0; index < parts.size(); ++index) {
         ScorePart& part = parts[index];
@@ -224,7 +189,7 @@ bool Build(Survey& survey, const PartListings& listings, HostDocument& document,
                 // standing beside it.
                 if (releaseAsRead) Release(element.content);
             });
-            if (model) model->parts[index].lyrics = reader.Sung();
+            if (options.model) options.model->parts[index].lyrics = reader.Sung();
         });
         if (!opened) return false;
     }
@@ -276,6 +241,7 @@ PiecesRead ReadMusicXmlScoreInPieces(std::string& text, const ScorePieces& piece
         pugi::xml_document tree;
         const pugi::xml_parse_result parsed =
             ParsePiece(tree, text.data() + span.begin, span.end - span.begin);
+        if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
         if (!parsed) {
             result.error = std::string("the score could not be read again: ") + parsed.description();
             return false;

@@ -1,6 +1,7 @@
 // The HTML report in a real browser: Chromium, headless and offline, opens reports the tool
 // wrote from file://, runs their scripts, and the rendered pages are read back: every
 // measure with findings drawn with their staves marked (each finding alone with --strict),
+// in MusicXML, Humdrum **kern and MEI scores,
 // excerpts drawn only as they come into view, plain
 // pages for runs without findings and for files that could not be checked, and not one
 // request beyond the report itself.
@@ -92,7 +93,7 @@ function assertDrawn(excerpts, labelOf) {
         const name = `${excerpt.file} measure ${excerpt.measure}`;
         assert.match(excerpt.state, /\bdrawn\b/, `${name}: ${excerpt.message}`);
         assert.ok(excerpt.svg, `${name}: no drawing`);
-        assert.ok(Number(excerpt.measure) >= 1 && excerpt.file.startsWith("examples/"), name);
+        assert.ok(Number(excerpt.measure) >= 1, name);
         assert.deepEqual(excerpt.markedStaves, excerpt.staves, `${name}: the marked staves`);
         assert.equal(excerpt.markBoxes, excerpt.staves.length, `${name}: a box over each marked staff`);
         excerpt.levels.forEach((level, index) => {
@@ -148,6 +149,36 @@ test("the examples' report draws a measure for its findings with their staves ma
     onlyTheReport(requests, url);
     await page.screenshot({ path: path.join(artifacts, "examples-report.png"), fullPage: true });
     await context.close();
+});
+
+// The examples converted to Humdrum **kern and MEI by the engraving library (as the format
+// differential test converts them): the report draws them as it draws MusicXML, a report with
+// **kern carrying the library's build that reads Humdrum.
+test("the report draws **kern and MEI scores as it draws MusicXML", async () => {
+    const folder = path.join(scratch, "converted");
+    const examples = fs.readdirSync(path.join(source, "examples")).map((name) => path.join(source, "examples", name));
+    const converted = spawnSync(process.execPath, [path.join(source, "tests/differential/convert.mjs"), folder, ...examples]);
+    assert.equal(converted.status, 0, converted.stderr.toString());
+    for (const extension of [".krn", ".mei"]) {
+        const only = path.join(scratch, extension.slice(1));
+        fs.mkdirSync(only);
+        for (const name of fs.readdirSync(folder).filter((n) => n.endsWith(extension)))
+            fs.copyFileSync(path.join(folder, name), path.join(only, name));
+        const { file, status } = report(`examples-${extension.slice(1)}-report.html`, [only]);
+        assert.equal(status, 1, `the ${extension} examples have findings`);
+        assert.equal(fs.readFileSync(file, "utf8").includes("data-engraver=\"humdrum\""), extension === ".krn");
+        const { context, page, requests, errors, url } = await open(file);
+        await drawAll(page);
+        const excerpts = await readExcerpts(page);
+        assert.ok(excerpts.length >= 2, `${extension}: excerpts`);
+        assertDrawn(excerpts, labels);
+        // The MusicXML report's measures with findings, in the copies.
+        const cells = excerpts.map((e) => `${path.basename(e.file, extension)}:${e.measure}:${e.staves.join(",")}`).sort();
+        assert.deepEqual(cells, ["chorale-findings:3:4", "chorale-findings:5:2", "song-with-piano:2:3"], extension);
+        assert.deepEqual(errors, []);
+        onlyTheReport(requests, url);
+        await context.close();
+    }
 });
 
 test("with --strict each finding of the plug-in is an excerpt of its own", async () => {

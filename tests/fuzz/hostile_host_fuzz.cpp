@@ -204,6 +204,17 @@ void Hostile(SimulatedHost& host, Choices& in) {
     for (int m = in.OneIn(4) ? in.Between(1, 3) : 0; m > 0; --m) host.Remove(in.Pick(kFunctions));
 }
 
+// A host that answers every key of the expression assignments (zeroed records, 32,768 a
+// cell), and now and then of the staff lists as well, so that the walk of each expression's
+// staff list runs inside the walk of the expressions: the command must end within its
+// budget of host calls. Chosen after every other choice, so that the inputs of the corpus
+// found before it keep their meaning.
+void EveryKey(SimulatedHost& host, Choices& in) {
+    if (!in.OneIn(6)) return;
+    host.hostile.everyKey.insert(kExpression);
+    if (in.OneIn(2)) host.hostile.everyKey.insert(kStaffList);
+}
+
 // HOSTILE_TRACE=1 in the environment logs the host's calls and describes each run.
 bool Tracing() {
     static const bool tracing = getenv("HOSTILE_TRACE") != nullptr;
@@ -269,7 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t menuItem[MENU_RECORD_SIZE + 16] = {};
     FinaleExtensionEnumerate(0, in.OneIn(2) ? 0 : in.Word(), menuItem);
     Check(FinaleExtensionGetMenuStatus(in.Word()) == 1);
-    Check(FinaleExtensionInvoke(host.window, 0, in.OneIn(2) ? &selection : nullptr, 0) == 0);
+    const bool selected = in.OneIn(2);
+    EveryKey(host, in);
+    Check(FinaleExtensionInvoke(host.window, 0, selected ? &selection : nullptr, 0) == 0);
     FinaleExtensionTerminate(0);
 
     if (Tracing()) Trace(host, document);

@@ -10,11 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/judge.h"
-#include "cli/plugin_run.h"
-#include "host/model/fermata_placement.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/musicxml.h"
+#include "tests/fuzz/fuzz_checks.h"
 
 namespace {
 
@@ -36,7 +34,6 @@ std::string Outcome(const ScoreImport& result, const HostDocument& document, con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static PluginRunner runner;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     ImportOptions options;
     // Small bounds keep each run short; the code paths are those of the default bounds.
@@ -65,17 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (pass.inPiecesAbove == 0 && !hasZero && Outcome(result, document, model) != whole)
             __builtin_trap();
         if (!result.ok) continue;
-        const CommandRun run = runner.Run(document, nullptr);
-        if (!run.errors.empty()) __builtin_trap();
-        // The judgement of the findings and the placing of fermatas read the model on its clock.
-        const ScoreTime time(model);
-        FileOutcome outcome;
-        outcome.findings = run.findings;
-        JudgeFindings(time, ComparedIn(document), outcome);
-        const FermataPlacer placer(time);
-        for (const Finding& finding : run.findings)
-            placer.Place(static_cast<int16_t>(finding.measure), static_cast<int16_t>(finding.staff),
-                         ComparedIn(document).staves);
+        CheckCommandAndJudgement(document, model);
         if (!model.offsetsHold || bytes.rfind("PK", 0) == 0) continue;
         std::vector<TextInsertion> insertions;
         for (const ModelEntry& entry : model.entries)

@@ -1,5 +1,5 @@
 // The web page holdsync.html in a real browser: Chromium, headless and offline, opens it from
-// file:// and is given scores through its file inputs. Every finding the native tool reports
+// file:// and is given scores (MusicXML, Humdrum **kern, MEI) through its file inputs. Every finding the native tool reports
 // is listed with the tool's text and drawn with its staff marked, a broken score gets one
 // error line while the others go on, the corrected copies download byte for byte as
 // `holdsync --fix` writes them, a folder is searched as the tool searches it, the page stays
@@ -97,7 +97,10 @@ test("scores chosen together are listed with every finding drawn and marked as t
     const exampleNames = ["chorale-findings.musicxml", "duet.mxl", "song-with-piano.musicxml", "chorale-consistent.musicxml"];
     for (const name of exampleNames) fs.copyFileSync(path.join(examples, name), path.join(folder, name));
     for (const [name, text] of Object.entries(judgedScores())) fs.writeFileSync(path.join(folder, name), text);
-    const names = [...exampleNames, ...Object.keys(judgedScores())];
+    // Humdrum **kern and MEI, drawn by the library's build that reads Humdrum.
+    const otherFormats = ["kern/seed-spines.krn", "kern/seed-voices.krn", "mei/seed-piano.mei"];
+    for (const seed of otherFormats) fs.copyFileSync(path.join(source, "tests/fuzz/corpus", seed), path.join(folder, path.basename(seed)));
+    const names = [...exampleNames, ...Object.keys(judgedScores()), ...otherFormats.map((seed) => path.basename(seed))];
     fs.writeFileSync(path.join(folder, "broken.musicxml"), "<score-partwise><part-list>");
     const { context, page, errors, onlyThePage } = await open();
     await page.setInputFiles("#choose-files", [...names, "broken.musicxml"].map((name) => path.join(folder, name)));
@@ -157,8 +160,9 @@ test("scores chosen together are listed with every finding drawn and marked as t
 test("the corrected copies download byte for byte as holdsync --fix writes them, one by one and all at once", async () => {
     const folder = path.join(scratch, "fix");
     fs.mkdirSync(folder);
-    const names = ["chorale-findings.musicxml", "duet.mxl"];
-    for (const name of names) fs.copyFileSync(path.join(examples, name), path.join(folder, name));
+    const names = ["chorale-findings.musicxml", "duet.mxl", "seed-spines.krn"];
+    for (const name of names.slice(0, 2)) fs.copyFileSync(path.join(examples, name), path.join(folder, name));
+    fs.copyFileSync(path.join(source, "tests/fuzz/corpus/kern/seed-spines.krn"), path.join(folder, "seed-spines.krn"));
     assert.equal(spawnSync(native, ["--fix", ...names], { cwd: folder }).status, 0);
     const { context, page, onlyThePage } = await open();
     await page.setInputFiles("#choose-files", names.map((name) => path.join(folder, name)));
@@ -174,7 +178,7 @@ test("the corrected copies download byte for byte as holdsync --fix writes them,
     const unpacked = path.join(scratch, "unpacked");
     fs.mkdirSync(unpacked);
     assert.equal(spawnSync("cmake", ["-E", "tar", "xf", await archive.path()], { cwd: unpacked }).status, 0);
-    assert.deepEqual(fs.readdirSync(unpacked).sort(), ["chorale-findings.fixed.musicxml", "duet.fixed.mxl"]);
+    assert.deepEqual(fs.readdirSync(unpacked).sort(), ["chorale-findings.fixed.musicxml", "duet.fixed.mxl", "seed-spines.fixed.krn"]);
     for (const copy of fs.readdirSync(unpacked))
         assert.ok(fs.readFileSync(path.join(unpacked, copy)).equals(fs.readFileSync(path.join(folder, copy))), copy);
     onlyThePage();

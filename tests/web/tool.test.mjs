@@ -1,5 +1,5 @@
-// The tool compiled to WebAssembly, under node: on every example, every MusicXML fuzz seed and
-// a few generated scores (one of each kind of judged finding, a large one read in pieces, one
+// The tool compiled to WebAssembly, under node: on every example, every fuzz seed of the three
+// score formats and a few generated scores (one of each kind of judged finding, a large one read in pieces, one
 // stored as UTF-16, deep markup), the module prints what the native tool prints, byte for byte
 // (JSON with --fix and with --strict, and text with the intended findings), ends with its
 // status and writes the same corrected copies; the page's own path through the module
@@ -35,7 +35,8 @@ function cases() {
     const depth = 20000;
     fs.writeFileSync(path.join(generated, "deep.xml"), largeScore(2, 4, 2).replace("<measure number=\"1\">",
         `<measure number="1">${"<direction>".repeat(depth)}${"</direction>".repeat(depth)}`));
-    const folders = [path.join(source, "examples"), path.join(source, "tests/fuzz/corpus/musicxml"), generated];
+    const folders = [path.join(source, "examples"), ...["musicxml", "kern", "mei"].map((format) => path.join(source, "tests/fuzz/corpus", format)),
+                     generated];
     return folders.flatMap((folder) => fs.readdirSync(folder).filter((name) => !name.includes(".fixed."))
         .sort().map((name) => ({ folder, name })));
 }
@@ -79,7 +80,7 @@ after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 test("the module prints and writes what the native tool does, byte for byte, on every score", () => {
     const all = cases();
-    assert.ok(all.length >= 20, `${all.length} scores`);
+    assert.ok(all.length >= 28, `${all.length} scores`);
     let copies = 0;
     all.forEach(({ folder, name }, index) => {
         const bytes = fs.readFileSync(path.join(folder, name));

@@ -1,6 +1,7 @@
-// Displayed measure numbers: each measure's `number` attribute split into prefix, integer
-// and suffix, and runs of measures that count up by one gathered into the host's measure
-// number regions.
+// Displayed measure numbers: each measure's number text split into prefix, integer and
+// suffix, runs of measures that count up by one gathered into the host's measure number
+// regions, and the numbers of measures a score leaves unnumbered counted on from their
+// neighbours.
 #pragma once
 
 #include <string>
@@ -24,3 +25,10 @@ MeasureNumberText ParseMeasureNumber(const std::string& text);
 // given, it gets each measure's number as the host will show it ("" outside every region).
 void AddMeasureNumberRegions(HostDocument& document, const std::vector<std::string>& numbers,
                              std::vector<std::string>& warnings, std::vector<std::string>* shown = nullptr);
+
+// Numbers the measures a score leaves unnumbered ("" in `numbers`), as a reader counts them:
+// one after a numbered measure follows it, unless the next numbered measure takes that number
+// (a measure split by a repeat sign or a section: its part stays unnumbered); those before the
+// first numbered measure count back from it (a pickup before measure 1 is measure 0); and in a
+// score with no numbers at all the measures count from 1.
+void CountOnUnnumbered(std::vector<std::string>& numbers);

@@ -1,8 +1,8 @@
-#include "host/musicxml/measure_numbers.h"
+#include "host/model/measure_numbers.h"
 
 #include <cstdint>
 
-#include "host/musicxml/import_context.h"
+#include "host/model/import_context.h"
 
 namespace {
 
@@ -72,5 +72,41 @@ void AddMeasureNumberRegions(HostDocument& document, const std::vector<std::stri
                                                     std::to_string(first.value + (at - measure)) +
                                                     first.suffix.substr(0, kSuffixRoom);
         measure = last + 1;
+    }
+}
+
+void CountOnUnnumbered(std::vector<std::string>& numbers) {
+    const size_t count = numbers.size();
+    size_t first = 0;
+    while (first < count && !ParseMeasureNumber(numbers[first]).hasNumber) ++first;
+    if (first == count) {
+        for (size_t at = 0; at < count; ++at)
+            if (numbers[at].empty()) numbers[at] = std::to_string(at + 1);
+        return;
+    }
+    const int firstValue = ParseMeasureNumber(numbers[first]).value;
+    for (size_t at = 0; at < first; ++at) {
+        const long long value = static_cast<long long>(firstValue) - static_cast<long long>(first - at);
+        if (numbers[at].empty() && value >= 0) numbers[at] = std::to_string(value);
+    }
+    // The last number counted, and where the next numbered measure stands.
+    int last = firstValue;
+    size_t nextNumbered = first;
+    for (size_t at = first + 1; at < count; ++at) {
+        const MeasureNumberText own = ParseMeasureNumber(numbers[at]);
+        if (own.hasNumber) {
+            last = own.value;
+            continue;
+        }
+        if (!numbers[at].empty()) continue;  // a number of words only stays as it is
+        if (nextNumbered <= at)
+            for (nextNumbered = at + 1;
+                 nextNumbered < count && !ParseMeasureNumber(numbers[nextNumbered]).hasNumber;
+                 ++nextNumbered) {
+            }
+        const bool taken =
+            nextNumbered < count && ParseMeasureNumber(numbers[nextNumbered]).value == last + 1;
+        if (taken || last >= kLargestNumber) continue;
+        numbers[at] = std::to_string(++last);
     }
 }
