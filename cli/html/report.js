@@ -1,8 +1,10 @@
 // Draws each excerpt when it comes into view, with the one engraving toolkit the page
-// carries: the score is loaded once for all its excerpts in a row, the measure range
-// selected, the range laid out on one system, and each staff the excerpt speaks of marked.
-// An excerpt is a finding of its own (article.finding) or a measure's group of findings
-// (section.measure-group); each element inside it with a data-staff marks that staff.
+// carries: the excerpt, a score of its own that the tool cut out of the score (the measure
+// with one either side), is loaded and laid out whole on one system, and each staff the
+// excerpt speaks of marked in the measure it was cut for (its data-marked: the middle one, or
+// the first at the start of the score). An excerpt is a finding of its own (article.finding)
+// or a measure's group of findings (section.measure-group); each element inside it with a
+// data-staff marks that staff.
 (() => {
     "use strict";
     const excerpts = Array.from(document.querySelectorAll("article.finding, section.measure-group"));
@@ -20,35 +22,24 @@
         if (status) status.textContent = `${drawn} of ${excerpts.length} excerpts drawn (each is drawn when it comes into view).`;
     }
 
-    // The measures of a score and what its drawing calls each staff (staves are numbered from 1
-    // in score order, as the tool numbers them). In MusicXML the importer pads every part to the
-    // longest, so the score has as many measures as its longest part (or, for a timewise score,
-    // as it lists), and each staff keeps its number. MEI, and the MEI the library makes of
-    // Humdrum, lists the staves in its first score's definitions and the measures in order.
+    // What an excerpt's drawing calls each staff (staves are numbered from 1 in score order, as
+    // the tool numbers them). In MusicXML each staff keeps its number. MEI, and the MEI the
+    // library makes of Humdrum, lists the staves in its first score's definitions.
     function survey(text) {
         const root = text.trimStart().startsWith("<")
             ? new DOMParser().parseFromString(text, "application/xml").documentElement
             : new DOMParser().parseFromString(toolkit.getMEI(), "application/xml").documentElement;
-        if (root.localName === "score-partwise" || root.localName === "score-timewise") {
-            let count = 0;
-            for (const child of root.children) {
-                if (child.localName === "part")
-                    count = Math.max(count, Array.from(child.children).filter((c) => c.localName === "measure").length);
-                else if (child.localName === "measure") count += 1;
-            }
-            return { measures: count, staffNames: null };
-        }
+        if (root.localName === "score-partwise" || root.localName === "score-timewise") return { staffNames: null };
         const score = root.getElementsByTagNameNS("*", "score")[0];
-        if (!score) return { measures: 0, staffNames: [] };
-        const definitions = score.getElementsByTagNameNS("*", "scoreDef")[0];
+        const definitions = score && score.getElementsByTagNameNS("*", "scoreDef")[0];
         const staffNames = definitions ? Array.from(definitions.getElementsByTagNameNS("*", "staffDef")).map((d) => d.getAttribute("n")) : [];
-        return { measures: score.getElementsByTagNameNS("*", "measure").length, staffNames };
+        return { staffNames };
     }
 
     function load(scoreId) {
         if (loadedScore === scoreId) return;
         const holder = scoreId && document.getElementById(scoreId);
-        if (!holder) throw new Error("the score is not in the report");
+        if (!holder) throw new Error("the excerpt is not in the report");
         const text = JSON.parse(holder.textContent);
         loadedScore = null;
         if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the score");
@@ -113,19 +104,14 @@
     }
 
     function draw(excerpt) {
-        const measure = Number(excerpt.dataset.measure);
         load(excerpt.dataset.score);
-        const { measures: count, staffNames } = surveys.get(loadedScore);
-        if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
-        const first = Math.max(1, measure - 1);
-        const last = Math.min(count, measure + 1);
-        toolkit.select({ measureRange: `${first}-${last}` });
-        toolkit.redoLayout();
+        const { staffNames } = surveys.get(loadedScore);
+        const position = Number(document.getElementById(loadedScore).dataset.marked);
         const drawing = excerpt.querySelector(".excerpt");
         drawing.innerHTML = toolkit.renderToSVG(1);
         const svg = drawing.querySelector("svg");
         const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
-        for (const element of marked) mark(svg, measure - first, element, staffNames);
+        for (const element of marked) mark(svg, position, element, staffNames);
         excerpt.classList.add("drawn");
     }
 
