@@ -29,6 +29,23 @@ bool CheckImported(const ScoreImport& imported, HostDocument& document, const Sc
     return true;
 }
 
+void CutExcerptsOf(const ScoreFormat& format, std::string_view text, const ScorePositions& positions,
+                   FileOutcome& outcome) {
+    if (!outcome.errors.empty()) return;
+    std::vector<int> measures;
+    for (const Finding& finding : outcome.findings) measures.push_back(finding.measure);
+    for (const IntendedFinding& judged : outcome.intended) measures.push_back(judged.finding.measure);
+    if (measures.empty()) return;
+    std::string error;
+    // Without the excerpts the report still lists the findings, and says why none is drawn.
+    if (!WithinMemory("cut the excerpts to draw", error, [&] {
+            outcome.excerpts = format.excerpts(text, positions, measures);
+            return true;
+        }))
+        outcome.excerpts.clear();
+    if (!error.empty()) outcome.warnings.push_back(error);
+}
+
 FileOutcome OutOfMemoryOutcome(const std::string& file, const char* doing) {
     FileOutcome outcome;
     outcome.file = file;

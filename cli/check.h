@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "cli/report.h"
+#include "cli/score_formats.h"
 #include "host/document.h"
 #include "host/model/score_import.h"
 
@@ -18,6 +19,11 @@ using DocumentCheck = std::function<void(HostDocument&, const ScoreModel*, FileO
 // not be read.
 bool CheckImported(const ScoreImport& imported, HostDocument& document, const ScoreModel* model,
                    const DocumentCheck& check, FileOutcome& outcome);
+
+// Cuts from the checked score's text the excerpts its HTML report draws: one for each measure
+// with findings or intended findings. Nothing for a score that could not be checked.
+void CutExcerptsOf(const ScoreFormat& format, std::string_view text, const ScorePositions& positions,
+                   FileOutcome& outcome);
 
 // The outcome of a file whose work ran out of memory: that one error, what it was doing.
 FileOutcome OutOfMemoryOutcome(const std::string& file, const char* doing);

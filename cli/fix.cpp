@@ -53,6 +53,9 @@ ScoreFixer::ScoreFixer(const std::string& outputDir, const ImportOptions& import
                        const std::vector<Input>& inputs, DocumentCheck check)
     : _outputDir(outputDir), _import(import), _check(std::move(check)) {
     _import.model = nullptr;
+    // The score's text is the file's bytes, which are at hand: no import keeps a copy.
+    _excerpts = _import.keepText;
+    _import.keepText = false;
     for (const Input& input : inputs) {
         if (!input.error.empty()) continue;
         _inputs.insert(Resolved(input.path));
@@ -153,6 +156,12 @@ void ScoreFixer::Fix(const Input& input, FileOutcome& outcome) const {
     HostDocument document;
     const ScoreImport imported = format.importBytes(bytes, input.path, document, options);
     if (!CheckImported(imported, document, &model, _check, outcome)) return;
+    if (_excerpts) {
+        std::string text, entry;
+        if (WithinMemory("read the score", error,
+                         [&] { return format.textOf(bytes, _import.limits, text, entry, error); }))
+            CutExcerptsOf(format, text, imported.positions, outcome);
+    }
     if (!outcome.errors.empty() || std::none_of(outcome.findings.begin(), outcome.findings.end(),
                                                 [](const Finding& f) { return !f.note; }))
         return;

@@ -43,6 +43,7 @@ private:
     std::string _outputDir;
     ImportOptions _import;
     DocumentCheck _check;
+    bool _excerpts = false;                          // cut for the HTML report
     std::set<std::string> _inputs;                   // where the inputs stand, resolved
     std::map<std::string, std::string> _copyOwners;  // each copy's path, resolved, to its input
 };

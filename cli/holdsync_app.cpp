@@ -142,13 +142,15 @@ FileOutcome CheckFile(PluginRunner& runner, const Settings& settings, const Inpu
     ImportOptions options = settings.import;
     if (Judged(settings)) options.model = &model;
     options.modelPlaces = false;  // nothing is written into the text
-    const ScoreImport imported = FormatOf(input.path).importFile(input.path, document, options);
+    const ScoreFormat& format = FormatOf(input.path);
+    const ScoreImport imported = format.importFile(input.path, document, options);
     CheckImported(
         imported, document, options.model,
         [&](HostDocument& read, const ScoreModel* made, FileOutcome& checked) {
             Check(runner, settings, read, made, checked);
         },
         outcome);
+    if (options.keepText) CutExcerptsOf(format, imported.text, imported.positions, outcome);
     return outcome;
 }
 
@@ -247,6 +249,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                           : settings.format == "html"  ? OutputFormat::Html
                                                        : OutputFormat::Text;
     if (settings.demo && app.count("--format") == 0) format = OutputFormat::Boxes;
+    // The HTML report draws excerpts, cut from each score where it is checked (in its worker).
+    settings.import.keepText = format == OutputFormat::Html;
     // The demo score is built without a model of its music: its findings stand as the command's.
     Report report(format, out,
                   {HoldsyncVersion, settings.fix, Judged(settings) && !settings.demo, settings.showIntended});

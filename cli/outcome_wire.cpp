@@ -98,10 +98,15 @@ auto Fields(Record& fix) {
     auto& [copy, fixed, remaining, error] = fix;
     return std::tie(copy, fixed, remaining, error);
 }
+template <RecordOf<ScoreExcerpt> Record>
+auto Fields(Record& excerpt) {
+    auto& [measure, first, last, text, error] = excerpt;
+    return std::tie(measure, first, last, text, error);
+}
 template <RecordOf<FileOutcome> Record>
 auto Fields(Record& outcome) {
-    auto& [file, entry, boxes, findings, intended, warnings, errors, fix] = outcome;
-    return std::tie(file, entry, boxes, findings, intended, warnings, errors, fix);
+    auto& [file, entry, boxes, findings, intended, warnings, errors, fix, excerpts] = outcome;
+    return std::tie(file, entry, boxes, findings, intended, warnings, errors, fix, excerpts);
 }
 
 template <class Record>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/plugin_run.h"
+#include "host/model/score_excerpt.h"
 
 enum class OutputFormat { Text, Json, Boxes, Sarif, Html };
 
@@ -45,6 +46,8 @@ struct FileOutcome {
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
     std::optional<FixOutcome> fix;  // set by --fix for a file with findings
+    // For the HTML report: the measures it draws, cut from the score where it was checked.
+    std::vector<ScoreExcerpt> excerpts;
 };
 
 // How a run reports.

@@ -38,7 +38,7 @@ std::string Escaped(const std::string& text) {
     return escaped;
 }
 
-// A score's text as a JSON string that may stand inside a <script> element: no "<" is left
+// An excerpt's text as a JSON string that may stand inside a <script> element: no "<" is left
 // to close the element, and bytes that are not UTF-8 are replaced.
 std::string ScriptSafeJson(const std::string& text) {
     const std::string json =
@@ -77,11 +77,42 @@ bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& er
            FormatOf(path).textOf(bytes, ImportLimits{}, text, entry, error);
 }
 
-HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {}
+HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {
+    _out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            // Nothing may be fetched: the page is whole as written.
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:; "
+            "font-src data:\">\n"
+            "<title>holdsync: fermatas across staves</title>\n<style>\n"
+         << ReportPageStyle()
+         << "</style>\n</head>\n<body>\n<header>\n<h1>Fermatas across staves</h1>\n</header>\n<main>\n";
+}
 
 namespace {
 
 const char* const kNotDrawn = "<div class=\"excerpt\">The excerpt is drawn when it comes into view.</div>\n";
+
+// The id of the measure's excerpt in the page; "" when it has none.
+std::string ExcerptOf(const std::map<int, std::string>& drawn, int measure) {
+    const auto found = drawn.find(measure);
+    return found == drawn.end() ? "" : found->second;
+}
+
+// Why excerpts could not be cut, each reason once with the measures it kept from being drawn.
+std::vector<std::string> NotDrawn(const std::vector<ScoreExcerpt>& excerpts) {
+    std::map<std::string, std::vector<int>> measuresOf;
+    for (const ScoreExcerpt& excerpt : excerpts)
+        if (!excerpt.error.empty()) measuresOf[excerpt.error].push_back(excerpt.measure);
+    std::vector<std::string> lines;
+    for (const auto& [reason, measures] : measuresOf) {
+        std::string line = measures.size() == 1 ? "measure " : "measures ";
+        for (size_t index = 0; index < measures.size(); ++index)
+            line += (index == 0 ? "" : ", ") + std::to_string(measures[index]);
+        lines.push_back(line + " cannot be drawn: " + reason);
+    }
+    return lines;
+}
 
 // A finding or intended finding as an element of its measure's group: what the page's script
 // marks in the drawing, and the line the tool would print.
@@ -102,20 +133,21 @@ std::string GroupItem(const Finding& finding, const std::string& file, const std
 }  // namespace
 
 std::string HtmlReport::FindingsOf(const FileOutcome& outcome, const std::string& file,
-                                   const std::string& scoreId) const {
+                                   const std::map<int, std::string>& drawn) const {
     std::string sections;
     for (const Finding& finding : outcome.findings)
         sections += "<article class=\"finding\" data-file=\"" + file + "\" data-measure=\"" +
                     std::to_string(finding.measure) + "\" data-staff=\"" + std::to_string(finding.staff) +
-                    "\" data-staff-name=\"" + Escaped(finding.staffName) + "\" data-score=\"" + scoreId +
-                    "\">\n<h3>" + Escaped(DescribeFinding(finding)) + "</h3>\n" + kNotDrawn + "</article>\n";
+                    "\" data-staff-name=\"" + Escaped(finding.staffName) + "\" data-score=\"" +
+                    ExcerptOf(drawn, finding.measure) + "\">\n<h3>" + Escaped(DescribeFinding(finding)) +
+                    "</h3>\n" + kNotDrawn + "</article>\n";
     return sections;
 }
 
 // One group per measure, in measure order: its excerpt, its findings, and its intended
 // findings collapsed. Measures with intended findings only are collapsed together after.
 std::string HtmlReport::GroupsOf(const FileOutcome& outcome, const std::string& file,
-                                 const std::string& scoreId) const {
+                                 const std::map<int, std::string>& drawn) const {
     struct Group {
         std::string number;
         std::string findings, intended;
@@ -137,8 +169,8 @@ std::string HtmlReport::GroupsOf(const FileOutcome& outcome, const std::string& 
     int quietCount = 0;
     for (const auto& [measure, group] : groups) {
         std::string section = "<section class=\"measure-group\" data-file=\"" + file + "\" data-measure=\"" +
-                              std::to_string(measure) + "\" data-score=\"" + scoreId + "\">\n<h3>Measure " +
-                              std::to_string(measure) + " (" +
+                              std::to_string(measure) + "\" data-score=\"" + ExcerptOf(drawn, measure) +
+                              "\">\n<h3>Measure " + std::to_string(measure) + " (" +
                               (group.number.empty() ? "no number" : "number " + Escaped(group.number)) +
                               ")</h3>\n" + kNotDrawn;
         if (!group.findings.empty())
@@ -161,50 +193,54 @@ std::string HtmlReport::GroupsOf(const FileOutcome& outcome, const std::string& 
     return shown;
 }
 
+void HtmlReport::EndQuietList() {
+    if (_quietList) _out << "</ul></details>\n";
+    _quietList = false;
+}
+
 void HtmlReport::Add(const FileOutcome& outcome) {
     const std::string id = "file-" + std::to_string(++_fileCount);
     const std::string file = Escaped(outcome.file);
     if (outcome.findings.empty() && outcome.intended.empty() && outcome.warnings.empty() &&
         outcome.errors.empty()) {
-        _quietFiles.push_back(file);
+        if (!_quietList)
+            _out << "<details class=\"quiet\"><summary>Checked without findings, warnings or "
+                    "errors</summary>\n<ul>";
+        _quietList = true;
+        _out << "<li>" << file << "</li>";
         return;
     }
-    std::vector<std::string> errors = outcome.errors;
-    std::string scoreId;
-    if (!outcome.findings.empty() || !outcome.intended.empty()) {
-        // The scores are drawn from the file as the tool read it.
-        std::string text, error;
-        if (ReadScoreToDraw(outcome.file, text, error)) {
-            scoreId = "score-" + std::to_string(_fileCount);
-            _scores += "<script type=\"application/json\" id=\"" + scoreId + "\">" + ScriptSafeJson(text) +
-                       "</script>\n";
-            _humdrum = _humdrum || FormatOf(outcome.file).drawnWithHumdrum;
-        } else {
-            errors.push_back("the score cannot be drawn: " + error);
-        }
+    EndQuietList();
+    // Each excerpt is a score of its own in a data block, drawn by the page's script.
+    std::map<int, std::string> drawn;
+    std::string excerpts;
+    for (const ScoreExcerpt& excerpt : outcome.excerpts) {
+        if (!excerpt.error.empty()) continue;
+        const std::string excerptId =
+            "excerpt-" + std::to_string(_fileCount) + "-" + std::to_string(excerpt.measure);
+        drawn[excerpt.measure] = excerptId;
+        excerpts += "<script type=\"application/json\" id=\"" + excerptId + "\" data-marked=\"" +
+                    std::to_string(excerpt.measure - excerpt.first) + "\">" + ScriptSafeJson(excerpt.text) +
+                    "</script>\n";
     }
+    _humdrum = _humdrum || (!drawn.empty() && FormatOf(outcome.file).drawnWithHumdrum);
     if (!outcome.errors.empty()) _failed.push_back("<a href=\"#" + id + "\">" + file + "</a>");
+    std::vector<std::string> errors = outcome.errors;
+    for (const std::string& line : NotDrawn(outcome.excerpts)) errors.push_back(line);
 
     const char* state = !outcome.errors.empty()     ? "failed"
                         : !outcome.findings.empty() ? "findings"
                                                     : "checked";
-    _sections +=
-        "<section class=\"file " + std::string(state) + "\" id=\"" + id + "\">\n<h2>" + file + "</h2>\n";
-    _sections += List("error", errors) + List("warning", outcome.warnings);
-    _sections += _judged ? GroupsOf(outcome, file, scoreId) : FindingsOf(outcome, file, scoreId);
-    _sections += "</section>\n";
+    _out << "<section class=\"file " << state << "\" id=\"" << id << "\">\n<h2>" << file << "</h2>\n"
+         << List("error", errors) << List("warning", outcome.warnings)
+         << (_judged ? GroupsOf(outcome, file, drawn) : FindingsOf(outcome, file, drawn)) << excerpts
+         << "</section>\n";
 }
 
 void HtmlReport::Finish(const std::string& summary, int findings, int intended, int failed) {
-    _out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            // Nothing may be fetched: the page is whole as written.
-            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:; "
-            "font-src data:\">\n"
-            "<title>holdsync: fermatas across staves</title>\n<style>\n"
-         << ReportPageStyle() << "</style>\n</head>\n<body>\n<header>\n<h1>Fermatas across staves</h1>\n";
-    _out << "<p class=\"summary\">" << Escaped(summary) << "</p>\n";
+    EndQuietList();
+    // The summary is known at the end of the run; the page shows it at its head.
+    _out << "</main>\n<div id=\"run-summary\">\n<p class=\"summary\">" << Escaped(summary) << "</p>\n";
     if (findings == 0)
         _out << "<p class=\"all-clear\">No fermata inconsistencies were found"
              << (failed > 0 ? " in the files that could be checked." : ".") << "</p>\n";
@@ -225,18 +261,11 @@ void HtmlReport::Finish(const std::string& summary, int findings, int intended, 
                 "class=\"intended-colour\">in grey</span>; the fermatas of the other staves are blue.</p>\n";
     if (findings + intended > 0)
         _out << "<p id=\"drawing-status\" class=\"drawing-status\">Loading the engraving library...</p>\n";
-    _out << "</header>\n<main>\n" << _sections;
-    if (!_quietFiles.empty()) {
-        _out << "<details class=\"quiet\"><summary>" << _quietFiles.size()
-             << (_quietFiles.size() == 1 ? " file" : " files")
-             << " checked without findings, warnings or errors</summary>\n<ul>";
-        for (const std::string& file : _quietFiles) _out << "<li>" << file << "</li>";
-        _out << "</ul></details>\n";
-    }
-    _out << "</main>\n" << _scores;
+    _out << "</div>\n<script>document.querySelector(\"body > header\").append(document.getElementById("
+            "\"run-summary\"));</script>\n";
     // The library and the drawing code only where there is something to draw.
-    // The build of the library that reads Humdrum too is larger: it is carried only when a
-    // score needs it. It is a module, run once the page is read; the page's script waits for it.
+    // The build of the library that reads Humdrum too is larger: it is carried only when an
+    // excerpt needs it. It is a module, run once the page is read; the page's script waits for it.
     if (findings + intended > 0 && _humdrum && !EngraverWithHumdrum().empty())
         _out << "<script type=\"module\" data-engraver=\"humdrum\">\n"
              << EngraverWithHumdrum() << "\n</script>\n<script>\n"

@@ -1,11 +1,14 @@
 #include "cli/score_formats.h"
 
 #include "host/kern/kern.h"
+#include "host/kern/kern_excerpt.h"
 #include "host/kern/kern_token.h"
 #include "host/mei/mei.h"
+#include "host/mei/mei_excerpt.h"
 #include "host/mei/mei_fermata.h"
 #include "host/musicxml/fermata_markup.h"
 #include "host/musicxml/musicxml.h"
+#include "host/musicxml/musicxml_excerpt.h"
 #include "host/musicxml/mxl.h"
 #include "host/musicxml/mxl_rewrite.h"
 
@@ -82,6 +85,7 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          MusicXmlText,
          MusicXmlWithText,
          OneInsertion<FermataInsertion>,
+         CutMusicXmlExcerpts,
          false},
         {"Humdrum **kern",
          {".krn"},
@@ -90,6 +94,7 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          PlainText,
          PlainWithText,
          KernFermata,
+         CutKernExcerpts,
          true},
         {"MEI",
          {".mei"},
@@ -98,6 +103,7 @@ const std::vector<ScoreFormat>& ScoreFormats() {
          PlainText,
          PlainWithText,
          OneInsertion<MeiFermataInsertion>,
+         CutMeiExcerpts,
          false},
     };
     return formats;

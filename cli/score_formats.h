@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/model/score_excerpt.h"
 #include "host/model/score_import.h"
 #include "host/model/text_insertion.h"
 
@@ -28,6 +29,11 @@ struct ScoreFormat {
     // model's entry; false when the entry's markup cannot be read where the model places it.
     bool (*writeFermata)(const std::string& text, const ModelEntry& entry, char glyph,
                          std::vector<TextInsertion>& insertions);
+    // Cuts from the score's text, as the import read it, an excerpt for each measure asked by the
+    // import's positions: the measure with one either side on every staff, what is in force
+    // where they begin, and the file's header, as a score of the format that draws alone.
+    std::vector<ScoreExcerpt> (*excerpts)(std::string_view text, const ScorePositions& positions,
+                                          const std::vector<int>& measures);
     // True when the engraving library reads the format only in its build that reads Humdrum.
     bool drawnWithHumdrum;
 };

@@ -457,8 +457,9 @@ TEST(CliWorkers, QuickFilesQueuedForAWorkerThatDiesAreCheckedByAnother) {
     }
 }
 
-// An outcome comes back from its bytes field for field, names that are not UTF-8 and a
-// window handle included; bytes cut short anywhere, or with more after them, are no outcome.
+// An outcome comes back from its bytes field for field, names that are not UTF-8, a window
+// handle and the excerpts a report draws included; bytes cut short anywhere, or with more
+// after them, are no outcome.
 TEST(CliWorkers, OutcomesComeBackWholeFromTheirBytesAndNeverFromBytesCutShort) {
     FileOutcome outcome;
     outcome.file = "dir/caf\xe9.mxl";
@@ -473,6 +474,7 @@ TEST(CliWorkers, OutcomesComeBackWholeFromTheirBytesAndNeverFromBytesCutShort) {
                              {{1, "1", 1, "S", 2, "missing-fermata", false, ""}},
                              {{{2, "2", 3, "T", 0, "misaligned-fermata", false, "held until"}, "no note"}},
                              "error"};
+    outcome.excerpts = {{5, 4, 6, "<score-partwise>\n\xfe", ""}, {1, 1, 2, "", "cannot be read"}};
     for (const bool withFix : {true, false}) {
         if (!withFix) outcome.fix.reset();
         const std::string bytes = EncodeOutcome(outcome);
@@ -484,6 +486,9 @@ TEST(CliWorkers, OutcomesComeBackWholeFromTheirBytesAndNeverFromBytesCutShort) {
         EXPECT_EQ(back->findings[0].staffName, "Alto \xff");
         EXPECT_TRUE(back->findings[0].note);
         EXPECT_EQ(back->intended[0].reason, "same-player");
+        EXPECT_EQ(back->excerpts[0].text, "<score-partwise>\n\xfe");
+        EXPECT_EQ(back->excerpts[0].first, 4);
+        EXPECT_EQ(back->excerpts[1].error, "cannot be read");
         EXPECT_EQ(back->fix.has_value(), withFix);
         if (withFix) {
             EXPECT_EQ(back->fix->remaining[0].reason, "no note");

@@ -1,15 +1,18 @@
 // The HTML report as the tool writes it: one page with a section per file, an element per
-// finding that carries its file, measure and staff, the scores inside the page and safe in
-// it, nothing referred to outside the page, and a plain page when there is nothing to draw.
+// finding that carries its file, measure and staff, the excerpts inside the page and safe in
+// it, a page that grows with the findings and not the scores, written file by file, nothing
+// referred to outside the page, and a plain page when there is nothing to draw.
 // The browser test (tests/browser) opens such pages and checks what they draw.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/escape.h"
+#include "cli/html_assets.h"
 #include "cli/report_html.h"
 #include "tests/cli_support.h"
 
@@ -41,18 +44,29 @@ std::vector<FindingElement> FindingElements(const std::string& page) {
     return found;
 }
 
-// The text of the score the page carries under the id, read as the page's script reads it.
-std::string ScoreInPage(const std::string& page, const std::string& id) {
-    const std::string open = "<script type=\"application/json\" id=\"" + id + "\">";
-    const size_t start = page.find(open);
-    if (start == std::string::npos) return "";
-    const size_t end = page.find("</script>", start);
-    return nlohmann::json::parse(page.substr(start + open.size(), end - start - open.size()))
+// The text of the excerpt the page carries under the id, read as the page's script reads it,
+// and the place among its measures of the measure it marks.
+std::string ExcerptInPage(const std::string& page, const std::string& id, int* marked = nullptr) {
+    const std::regex open("<script type=\"application/json\" id=\"" + id + "\" data-marked=\"([0-9]+)\">");
+    std::smatch found;
+    if (id.empty() || !std::regex_search(page, found, open)) return "";
+    if (marked) *marked = std::stoi(found[1]);
+    const size_t start = static_cast<size_t>(found.position(0) + found.length(0));
+    return nlohmann::json::parse(page.substr(start, page.find("</script>", start) - start))
         .get<std::string>();
 }
 
-// The page up to its first script: its markup.
-std::string Markup(const std::string& page) { return page.substr(0, page.find("<script")); }
+// The page without its scripts: its markup.
+std::string Markup(const std::string& page) {
+    std::string markup;
+    for (size_t at = 0; at < page.size();) {
+        const size_t script = std::min(page.find("<script", at), page.size());
+        markup += page.substr(at, script - at);
+        const size_t end = page.find("</script>", script);
+        at = end == std::string::npos ? page.size() : end + 9;
+    }
+    return markup;
+}
 
 class HtmlReportTest : public CliTest {
 protected:
@@ -97,9 +111,14 @@ TEST_F(HtmlReportTest, EachFindingIsAnElementWithItsFileMeasureAndStaffAsTheJson
         EXPECT_EQ(found[i].measure, expected[i].measure);
         EXPECT_EQ(found[i].staff, expected[i].staff);
         EXPECT_EQ(found[i].rule, expected[i].rule);
-        // The score is in the page as MusicXML, taken out of the archive for .mxl.
-        const std::string score = ScoreInPage(html.out, found[i].score);
-        EXPECT_NE(score.find("<score-partwise"), std::string::npos) << found[i].file;
+        // The excerpt is in the page as MusicXML, taken out of the archive for .mxl: the
+        // measure with one either side, marked in the middle, or first at the score's start.
+        int marked = -1;
+        const std::string excerpt = ExcerptInPage(html.out, found[i].score, &marked);
+        EXPECT_NE(excerpt.find("<score-partwise"), std::string::npos) << found[i].file;
+        const int measure = std::stoi(found[i].measure);
+        EXPECT_EQ(marked, measure == 1 ? 0 : 1) << found[i].file;
+        EXPECT_NE(excerpt.find("<measure number=\""), std::string::npos);
     }
     EXPECT_NE(html.out.find("<p class=\"summary\">3 findings in 2 of 4 files; 1 judged intended</p>"),
               std::string::npos);
@@ -142,7 +161,9 @@ TEST_F(HtmlReportTest, NamesAndScoresCannotBreakOutOfThePage) {
     EXPECT_EQ(found[0].file.substr(found[0].file.size() - shown.size()), shown);
     EXPECT_EQ(run.out.find("<i>"), std::string::npos);
     EXPECT_EQ(run.out.find("<b>bold"), std::string::npos);
-    EXPECT_EQ(ScoreInPage(run.out, found[0].score), Gap(2, 1, "<![CDATA[ </script><b>bold</b> & more]]>"));
+    EXPECT_NE(ExcerptInPage(run.out, found[0].score)
+                  .find("<part-name>Upper<![CDATA[ </script><b>bold</b> & more]]>"),
+              std::string::npos);
 }
 
 // Names that are not UTF-8 read in the page as the JSON report gives them, and the page
@@ -204,4 +225,57 @@ TEST_F(HtmlReportTest, TheDemoScoreHasNoFileToDraw) {
     const ToolRun run = Holdsync({"--demo", "--format", "html"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("html draws the findings in score files"), std::string::npos) << run.err;
+}
+
+// The page grows with the findings, not with the scores: a large score with one finding gives a
+// page of the engraving library, the page's own script and style, and one excerpt of three
+// measures.
+TEST_F(HtmlReportTest, APageOverALargeScoreHoldsAnExcerptNotTheScore) {
+    const std::string score = Gap(16000, 8000);
+    ASSERT_GT(score.size(), size_t{3} << 20);
+    const ToolRun run = Holdsync({"--format", "html", Write("large.musicxml", score)});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<FindingElement> found = FindingElements(run.out);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string excerpt = ExcerptInPage(run.out, found[0].score);
+    for (const char* measure : {"7999", "8000", "8001"})
+        EXPECT_NE(excerpt.find(std::string("<measure number=\"") + measure + "\">"), std::string::npos)
+            << measure;
+    EXPECT_EQ(std::regex_search(excerpt, std::regex("<measure number=\"(7998|8002)\"")), false);
+    const size_t carried = EngraverScript().size() + ReportPageScript().size() + ReportPageStyle().size();
+    EXPECT_LT(run.out.size(), carried + (16 << 10));
+}
+
+// The page is written as the run goes: its head at the start, each file's section with its
+// excerpts when the file is added, a run of files with nothing to say as one collapsed list,
+// and the summary at the end (which the page shows at its head).
+TEST_F(HtmlReportTest, ThePageIsWrittenFileByFile) {
+    std::ostringstream page;
+    HtmlReport report(page, true);
+    EXPECT_NE(page.str().find("<h1>Fermatas across staves</h1>\n</header>\n<main>\n"), std::string::npos);
+    FileOutcome drawn;
+    drawn.file = "drawn.musicxml";
+    drawn.findings.push_back({2, "2", 1, "Upper", 0, "missing-fermata", false, ""});
+    drawn.findings.push_back({3, "3", 1, "Upper", 0, "missing-fermata", false, ""});
+    drawn.excerpts = {{2, 1, 3, "<score-partwise/>", ""}, {3, 2, 3, "", "its markup cannot be read"}};
+    report.Add(drawn);
+    int marked = -1;
+    EXPECT_EQ(ExcerptInPage(page.str(), "excerpt-1-2", &marked), "<score-partwise/>");
+    EXPECT_EQ(marked, 1);
+    EXPECT_NE(
+        page.str().find("<li><span class=\"kind\">error:</span> measure 3 cannot be drawn: its markup cannot "
+                        "be read</li>"),
+        std::string::npos);
+    EXPECT_EQ(page.str().find("data-score=\"excerpt-1-3\""), std::string::npos);
+    EXPECT_NE(page.str().rfind("</section>\n"), std::string::npos);
+    for (const char* name : {"quiet-1.musicxml", "quiet-2.musicxml"}) {
+        FileOutcome quiet;
+        quiet.file = name;
+        report.Add(quiet);
+    }
+    EXPECT_NE(page.str().find("<li>quiet-1.musicxml</li><li>quiet-2.musicxml</li>"), std::string::npos);
+    const size_t sections = page.str().size();
+    report.Finish("2 findings in 1 of 3 files", 2, 0, 0);
+    EXPECT_GT(page.str().find("<p class=\"summary\">2 findings in 1 of 3 files</p>"), sections);
+    EXPECT_NE(page.str().find("</ul></details>\n</main>\n"), std::string::npos);
 }

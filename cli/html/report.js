@@ -1,8 +1,11 @@
 // Draws each excerpt when it comes into view, with the one engraving toolkit the page
-// carries: the score is loaded once for all its excerpts in a row, the measure range
-// selected, the range laid out on one system, and each staff the excerpt speaks of marked.
-// An excerpt is a finding of its own (article.finding) or a measure's group of findings
-// (section.measure-group); each element inside it with a data-staff marks that staff.
+// carries. In the report an excerpt is a score of its own that the tool cut out of the score
+// (the measure with one either side): it is loaded and laid out whole on one system, and each
+// staff it speaks of is marked in the measure it was cut for (its data-marked: the middle one,
+// or the first at the start of the score). An excerpt is a finding of its own (article.finding)
+// or a measure's group of findings (section.measure-group); each element inside it with a
+// data-staff marks that staff. The web page, which holds the whole score, selects the range
+// of measures instead.
 
 // How one excerpt is drawn and marked, for the report below and for the web page, which lays
 // excerpts out in a worker (no document there) and marks them in the page.
@@ -170,7 +173,7 @@ const HoldsyncExcerpt = (() => {
     function load(scoreId) {
         if (loadedScore === scoreId) return;
         const holder = scoreId && document.getElementById(scoreId);
-        if (!holder) throw new Error("the score is not in the report");
+        if (!holder) throw new Error("the excerpt is not in the report");
         const text = JSON.parse(holder.textContent);
         loadedScore = null;
         if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the score");
@@ -179,13 +182,12 @@ const HoldsyncExcerpt = (() => {
     }
 
     function draw(excerpt) {
-        const measure = Number(excerpt.dataset.measure);
         load(excerpt.dataset.score);
-        const { measures: count, staffNames } = surveys.get(loadedScore);
-        const { first, last } = HoldsyncExcerpt.range(measure, count);
+        const { staffNames } = surveys.get(loadedScore);
+        const position = Number(document.getElementById(loadedScore).dataset.marked);
         const drawing = excerpt.querySelector(".excerpt");
-        drawing.innerHTML = HoldsyncExcerpt.render(toolkit, first, last);
-        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), measure - first, excerpt, staffNames);
+        drawing.innerHTML = toolkit.renderToSVG(1);
+        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), position, excerpt, staffNames);
         excerpt.classList.add("drawn");
     }
 

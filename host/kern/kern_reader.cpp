@@ -14,18 +14,6 @@ constexpr double kLongestMeasure = 1 << 20;  // quarter notes; keeps positions w
 
 int32_t Units(double quarters) { return static_cast<int32_t>(std::lround(quarters * kModelUnitsPerQuarter)); }
 
-// A line's tokens, separated by tabs, into `tokens`.
-void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens) {
-    tokens.clear();
-    for (size_t start = 0;;) {
-        const size_t tab = line.find('\t', start);
-        tokens.push_back(
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return;
-        start = tab + 1;
-    }
-}
-
 // A number written after a prefix of the token ("*part2", "*staff12"); 0 when there is none.
 int NumberAfter(std::string_view token, std::string_view prefix) {
     if (!token.starts_with(prefix)) return 0;
@@ -95,7 +83,7 @@ bool KernReader::ReadLine(std::string_view line, std::string& error) {
         return false;
     }
     std::vector<std::string_view>& tokens = _tokens;
-    SplitTokens(line, tokens);
+    SplitKernTokens(line, tokens);
     if (!_started) return ReadExclusive(tokens);
     if (tokens.size() != _spines.size()) {
         error = AtLine() + ": " + std::to_string(tokens.size()) + " spines where " +

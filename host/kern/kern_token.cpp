@@ -178,3 +178,14 @@ bool KernFermataInsertions(std::string_view text, size_t at, std::vector<TextIns
     insertions.insert(insertions.end(), found.begin(), found.end());
     return true;
 }
+
+void SplitKernTokens(std::string_view line, std::vector<std::string_view>& tokens) {
+    tokens.clear();
+    for (size_t start = 0;;) {
+        const size_t tab = line.find('\t', start);
+        tokens.push_back(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) return;
+        start = tab + 1;
+    }
+}

@@ -35,6 +35,9 @@ bool ReadKernNote(std::string_view text, KernNote& note);
 // rest sign, before ties, beams and every other sign. npos when it has neither.
 size_t KernFermataPlace(std::string_view note);
 
+// A line's tokens, separated by tabs, into `tokens`.
+void SplitKernTokens(std::string_view line, std::vector<std::string_view>& tokens);
+
 // The length of the token starting at `at` (up to the next tab or line end).
 size_t KernTokenLength(std::string_view text, size_t at);
 

@@ -74,5 +74,7 @@ ScoreImport ImportScoreFile(const std::string& path, HostDocument& document, con
     ScoreImport result;
     std::string bytes;
     if (!ReadScoreFile(path, options.limits, bytes, result.error)) return result;
-    return ImportWithinMemory([&] { return importBytes(bytes, path, document, options); });
+    result = ImportWithinMemory([&] { return importBytes(bytes, path, document, options); });
+    if (options.keepText && result.ok && result.positions.OffsetsHold()) result.text = std::move(bytes);
+    return result;
 }

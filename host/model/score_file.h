@@ -30,7 +30,7 @@ ScoreImport ImportWithinMemory(Import import) {
 }
 
 // Reads a file and imports its bytes with a format's importer of bytes; the import's error is
-// the reading's when the file cannot be read.
+// the reading's when the file cannot be read. The bytes are the text kept when the options ask.
 using ImportOfBytes = ScoreImport (*)(const std::string& bytes, const std::string& fileName,
                                       HostDocument& document, const ImportOptions& options);
 ScoreImport ImportScoreFile(const std::string& path, HostDocument& document, const ImportOptions& options,

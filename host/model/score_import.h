@@ -33,6 +33,9 @@ struct ImportOptions {
     // apart, gives its tree back measure by measure as it is read, so that the document built
     // from it takes no memory beyond the parse's; a smaller one is not worth the time.
     size_t releaseTreeAbove = size_t{4} << 20;
+    // The score's text is kept in the import's result, for excerpts cut from it once the score
+    // is checked; not when its offsets do not count in it (a text not stored as UTF-8).
+    bool keepText = false;
 };
 
 // What an import made of a file: the problems it worked around, or why it failed.
@@ -41,4 +44,5 @@ struct ScoreImport {
     std::string error;                  // one line, set when ok is false
     std::vector<std::string> warnings;  // one line each
     ScorePositions positions;           // where each staff's music of each measure stands
+    std::string text;                   // the score's text, when the options ask to keep it
 };

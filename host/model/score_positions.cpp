@@ -44,9 +44,20 @@ std::vector<int32_t> LinesOfOffsets(std::string_view text, const std::vector<int
 
 TextPosition ScorePositions::Of(int measure, int staff) const {
     if (staff < 1 || staff > static_cast<int>(_partOfStaff.size()) || measure < 1) return {};
-    const std::vector<TextPosition>& measures = _parts[_partOfStaff[staff - 1]];
+    return OfPart(_partOfStaff[staff - 1], measure);
+}
+
+TextPosition ScorePositions::OfPart(int part, int measure) const {
+    if (part < 0 || part >= Parts() || measure < 1) return {};
+    const std::vector<TextPosition>& measures = _parts[part];
     if (measure > static_cast<int>(measures.size())) return {};
     return measures[measure - 1];
+}
+
+int ScorePositions::Measures() const {
+    size_t most = 0;
+    for (const auto& measures : _parts) most = std::max(most, measures.size());
+    return static_cast<int>(most);
 }
 
 void ScorePositions::AddPart(int staves, const std::vector<int64_t>& offsets) {
@@ -66,6 +77,7 @@ void ScorePositions::FindLines(std::string_view text) {
 }
 
 void ScorePositions::ForgetOffsets() {
+    _forgotten = true;
     for (auto& measures : _parts) std::fill(measures.begin(), measures.end(), TextPosition{});
 }
 

@@ -27,6 +27,14 @@ public:
     // The element of the staff's music in the measure (both from 1); unknown for a staff or
     // measure outside the score, a measure the part lacks, or a score not read as UTF-8.
     TextPosition Of(int measure, int staff) const;
+    // The parts, in score order, and the element of a part's music in the measure (part from
+    // 0, measure from 1); unknown as for Of.
+    int Parts() const { return static_cast<int>(_parts.size()); }
+    TextPosition OfPart(int part, int measure) const;
+    // The measures of the score: those of its longest part.
+    int Measures() const;
+    // False when the offsets were forgotten: they would not count in the file's bytes.
+    bool OffsetsHold() const { return !_forgotten; }
     // The archive entry that holds the score text; "" when the file itself is the score.
     const std::string& Entry() const { return _entry; }
 
@@ -40,6 +48,7 @@ public:
 
 private:
     std::string _entry;
+    bool _forgotten = false;
     std::vector<int32_t> _partOfStaff;  // by staff - 1
     std::vector<std::vector<TextPosition>> _parts;
 };

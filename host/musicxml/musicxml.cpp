@@ -23,6 +23,12 @@ bool HasExtension(const std::string& name, const char* extension) {
     return true;
 }
 
+// Gives each measure its line in the score's text, and keeps the text when the options ask.
+void KeepText(std::string text, const ImportOptions& options, ScoreImport& result) {
+    result.positions.FindLines(text);
+    if (options.keepText) result.text = std::move(text);
+}
+
 // Parses a score's XML into the document; `where` names the archive entry, if any. A large
 // score is parsed in its own bytes, with no second copy of them: a part at a time when its
 // top level allows, else whole with its tree given back as it is read. The parse takes those
@@ -40,7 +46,7 @@ ScoreImport ImportXml(std::string& xml, const std::function<std::string()>& orig
             result.ok = read == PiecesRead::Read;
             result.positions.SetEntry(where);
             std::string().swap(xml);
-            result.positions.FindLines(original());
+            KeepText(original(), options, result);
             return result;
         }
     }
@@ -72,11 +78,11 @@ ScoreImport ImportXml(std::string& xml, const std::function<std::string()>& orig
     if (parse.encoding != pugi::encoding_utf8) {
         result.positions.ForgetOffsets();
     } else if (!large) {
-        result.positions.FindLines(xml);
+        KeepText(std::move(xml), options, result);
     } else {
         parsed.reset();
         std::string().swap(xml);
-        result.positions.FindLines(original());
+        KeepText(original(), options, result);
     }
     return result;
 }

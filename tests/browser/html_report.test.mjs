@@ -1,8 +1,8 @@
 // The HTML report in a real browser: Chromium, headless and offline, opens reports the tool
 // wrote from file://, runs their scripts, and the rendered pages are read back: every
 // measure with findings drawn with their staves marked (each finding alone with --strict),
-// in MusicXML, Humdrum **kern and MEI scores,
-// excerpts drawn only as they come into view, plain
+// in MusicXML, Humdrum **kern and MEI scores, excerpts that restate what is in force where they
+// begin, excerpts drawn only as they come into view, plain
 // pages for runs without findings and for files that could not be checked, and not one
 // request beyond the report itself.
 // Usage: node --test html_report.test.mjs   with HOLDSYNC (the tool), HOLDSYNC_SOURCE_DIR,
@@ -91,7 +91,7 @@ function readExcerpts(page) {
 function assertDrawn(excerpts, labelOf) {
     for (const excerpt of excerpts) {
         const name = `${excerpt.file} measure ${excerpt.measure}`;
-        assert.match(excerpt.state, /\bdrawn\b/, `${name}: ${excerpt.message}`);
+        assert.match(excerpt.state, /(^|\s)drawn\b/, `${name}: ${excerpt.message}`);
         assert.ok(excerpt.svg, `${name}: no drawing`);
         assert.ok(Number(excerpt.measure) >= 1, name);
         assert.deepEqual(excerpt.markedStaves, excerpt.staves, `${name}: the marked staves`);
@@ -179,6 +179,24 @@ test("the report draws **kern and MEI scores as it draws MusicXML", async () => 
         onlyTheReport(requests, url);
         await context.close();
     }
+});
+
+// Excerpts that restate what is in force where they begin: a key, time and clef changed before
+// them, a **kern spine split before them, an MEI definition changed before them; at the start
+// and the end of a score, in every format and both MusicXML layouts.
+test("excerpts that begin after changes of key, clef, time and voices are drawn with their staves marked", async () => {
+    const { file, status } = report("excerpts-report.html", ["tests/data/excerpts/"]);
+    assert.equal(status, 1);
+    const { context, page, requests, errors, url } = await open(file);
+    await drawAll(page);
+    const excerpts = await readExcerpts(page);
+    assert.equal(excerpts.length, 12);
+    assertDrawn(excerpts, labels);
+    for (const excerpt of excerpts)
+        assert.equal(excerpt.measuresDrawn, excerpt.measure === "5" ? 3 : 2, `${excerpt.file} measure ${excerpt.measure}`);
+    assert.deepEqual(errors, []);
+    onlyTheReport(requests, url);
+    await context.close();
 });
 
 test("with --strict each finding of the plug-in is an excerpt of its own", async () => {
