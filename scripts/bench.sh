@@ -23,6 +23,8 @@
 #      two folders of 1 (one run over a folder, and a run per score as the page checks them),
 #      the page's size, and the time from choosing a 1 MB score in the page (headless
 #      Chromium, offline) to its first finding listed and drawn.
+#   9. the HTML report against JSON: the page's size and the run's peak memory, on the
+#      examples and on 8 generated scores of about 100 MB with two findings each.
 # Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
@@ -46,10 +48,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fix=()
 
-# score FILE PARTS MEASURES SEED: a score of quarter notes, a hold on the last note of every
-# eighth measure in every part but one that forgets it now and then.
+# score FILE PARTS MEASURES SEED [FORGET=16]: a score of quarter notes, a hold on the last note
+# of every eighth measure in every part but one that forgets it every FORGET measures (a
+# multiple of 8).
 score() {
-    awk -v out="$1" -v parts="$2" -v measures="$3" -v seed="$4" 'BEGIN {
+    awk -v out="$1" -v parts="$2" -v measures="$3" -v seed="$4" -v forget="${5:-16}" 'BEGIN {
         split("C D E F G A B", steps, " ")
         srand(seed)
         forgetful = int(rand() * parts) + 1
@@ -64,7 +67,7 @@ score() {
                 if (m == 1) printf "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>" > out
                 if (m % 8 == 1) printf "<direction><direction-type><words>p</words></direction-type></direction>" > out
                 for (n = 1; n <= 4; n++) {
-                    hold = (m % 8 == 0 && n == 4 && !(p == forgetful && m % 16 == 0))
+                    hold = (m % 8 == 0 && n == 4 && !(p == forgetful && m % forget == 0))
                     printf "<note><pitch><step>%s</step><octave>%d</octave></pitch><duration>2</duration><voice>1</voice><type>quarter</type>%s</note>", \
                         steps[int(rand() * 7) + 1], 2 + p % 4, hold ? "<notations><fermata type=\"upright\"/></notations>" : "" > out
                 }
@@ -261,6 +264,27 @@ for ((r = 1; r <= rounds; r++)); do
 done
 echo "a score of $(($(stat -c %s "$work/one-megabyte.musicxml") / 1024)) KiB chosen in the page, best of $rounds rounds:" \
      "its first finding listed after ${bestOf[firstlisted]} s, drawn after ${bestOf[firstdrawn]} s"
+
+# 9: the HTML report against JSON, one file after another: the report carries excerpts, not
+# scores, and is written as the run goes, so its size follows the findings and its memory the
+# largest score, as JSON's does.
+mkdir -p "$work/large"
+for f in 1 2 3 4 5 6 7 8; do score "$work/large/score-$f.musicxml" 8 24000 "$f" 12000; done
+for set in examples large; do
+    folder=$([ "$set" = examples ] && echo examples || echo "$work/large")
+    for format in json html; do
+        /usr/bin/time -f "%M" -o "$work/$format.mem" "$tool" -j 1 --format "$format" "$folder" \
+            >"$work/report.$format" 2>/dev/null || true
+        bestOf[$set$format]=$(tail -n 1 "$work/$format.mem")
+    done
+    echo "the HTML report on $set ($(du -sk "$folder" | cut -f1) KiB of scores):" \
+         "$(($(stat -c %s "$work/report.html") / 1024)) KiB, of which the engraving library (its long lines)" \
+         "$(awk 'length($0) > 100000 { n += length($0) } END { print int(n / 1024) }' "$work/report.html") KiB;" \
+         "JSON $(($(stat -c %s "$work/report.json") / 1024)) KiB;" \
+         "peak memory ${bestOf[${set}html]} KiB against JSON's ${bestOf[${set}json]} KiB:" \
+         "$(ratio "${bestOf[${set}html]}" "${bestOf[${set}json]}") times (goal: at most 1.5)"
+done
+rm -rf "$work/large"
 
 if [ "$profile" = "--profile" ]; then
     perf record -g -o "$work/perf.data" "$tool" -j 1 "$work/exported" >/dev/null 2>&1 || true
