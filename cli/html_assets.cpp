@@ -68,7 +68,7 @@ std::string HumdrumModule() {
     // Inside a script element "</script" would end it; inside the library's strings "<\/" is the
     // same text.
     for (size_t at = 0; (at = text.find("</", at)) != std::string::npos; at += 2)
-        if (strncasecmp(text.c_str() + at + 2, "script", 6) == 0) text.insert(++at, "\\");
+        if (strncasecmp(text.c_str() + at + 2, "script", 6) == 0) text.insert(++at, 1, '\\');
     return text;
 }
 

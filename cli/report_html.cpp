@@ -6,7 +6,6 @@
 #include "cli/escape.h"
 #include "cli/html_assets.h"
 #include "cli/score_formats.h"
-#include "host/model/score_file.h"
 
 namespace {
 
@@ -70,12 +69,6 @@ std::string List(const char* type, const std::vector<std::string>& lines) {
 }  // namespace
 
 bool HtmlReportAvailable() { return !ScriptText(EngraverScript()).empty(); }
-
-bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& error) {
-    std::string bytes, entry;
-    return ReadScoreFile(path, ImportLimits{}, bytes, error) &&
-           FormatOf(path).textOf(bytes, ImportLimits{}, text, entry, error);
-}
 
 HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {
     _out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

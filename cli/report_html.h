@@ -16,10 +16,6 @@
 // True when the tool was built with the engraving library the page needs.
 bool HtmlReportAvailable();
 
-// The text the engraving library draws a checked score from: the file's MusicXML, taken out
-// of its archive for .mxl; false with a one-line reason when the file cannot be read.
-bool ReadScoreToDraw(const std::string& path, std::string& text, std::string& error);
-
 class HtmlReport {
 public:
     // Writes the head of the page. `judged`: one excerpt per measure with every judged staff

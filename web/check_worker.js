@@ -2,7 +2,8 @@
 // before this one) checks one score at a time here, so that the page never waits on it: the
 // score is written into the module's in-memory file system and the tool run on it as
 // `holdsync --format json --fix --output-dir DIR NAME`; what it printed, the text of each
-// finding as it describes it, the corrected copy and the text to draw go back to the page.
+// finding as it describes it, the corrected copy and the excerpts to draw (one for each measure
+// with findings, cut as the HTML report cuts them) go back to the page.
 "use strict";
 
 let tool = null;  // the module, made again after a run it could not survive
@@ -87,10 +88,12 @@ function check(module, path, bytes) {
             remaining: describe(module, file.remaining, false),
         };
         if (file.copy) result.copy = { name: file.copy.slice(file.copy.lastIndexOf("/") + 1), bytes: FS.readFile(file.copy) };
-        if ((file.findings || []).length + (file.intended || []).length > 0) {
-            const drawable = withText(module, (at) => module._HoldsyncScoreToDraw(at), path);
-            if (drawable) result.score = printed(module, 0);
-            else result.scoreError = printed(module, 1);
+        const measures = new Set([...(file.findings || []), ...(file.intended || [])].map((finding) => finding.measure));
+        if (measures.size > 0) {
+            const cut = withText(module, (list) =>
+                withText(module, (at) => module._HoldsyncExcerpts(at, list), path), Array.from(measures).join(","));
+            if (cut) result.excerpts = JSON.parse(printed(module, 0));
+            else result.excerptsError = printed(module, 1);
         }
         return result;
     } finally {

@@ -8,10 +8,10 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/holdsync_app.h"
 #include "cli/report.h"
-#include "cli/report_html.h"
 #include "cli/rules/rule_page.h"
 #include "cli/score_formats.h"
 #include "host/model/score_import.h"
@@ -65,13 +65,46 @@ EMSCRIPTEN_KEEPALIVE void HoldsyncFacts() {
               .dump());
 }
 
-// Prints the text the engraving library draws the score at `path` from, as the HTML report
-// takes it; false with the reason on the error stream.
-EMSCRIPTEN_KEEPALIVE bool HoldsyncScoreToDraw(const char* path) {
-    std::string text, error;
-    const bool read = ReadScoreToDraw(path, text, error);
-    Print(std::move(text), std::move(error));
-    return read;
+// Prints, as JSON, the excerpts the HTML report draws of the score at `path` for the measures
+// in `measures` (their numbers from 1, separated by commas): an array with, for each measure,
+// an object of its "measure" and either "first" (the first measure the excerpt holds) and
+// "text" (a score of the file's format), or "error"; false with the reason on the error stream
+// when the score cannot be read.
+EMSCRIPTEN_KEEPALIVE bool HoldsyncExcerpts(const char* path, const char* measures) {
+    std::vector<int> asked;
+    for (std::istringstream list(measures); list.good();) {
+        int measure = 0;
+        if (list >> measure) asked.push_back(measure);
+        list.clear();
+        list.ignore(1);
+    }
+    try {
+        HostDocument document;
+        ImportOptions options;
+        options.keepText = true;
+        const ScoreFormat& format = FormatOf(path);
+        const ScoreImport imported = format.importFile(path, document, options);
+        if (!imported.ok) {
+            Print("", imported.error);
+            return false;
+        }
+        nlohmann::json excerpts = nlohmann::json::array();
+        for (const ScoreExcerpt& excerpt : format.excerpts(imported.text, imported.positions, asked)) {
+            nlohmann::json cut = {{"measure", excerpt.measure}};
+            if (excerpt.error.empty()) {
+                cut["first"] = excerpt.first;
+                cut["text"] = excerpt.text;
+            } else {
+                cut["error"] = excerpt.error;
+            }
+            excerpts.push_back(std::move(cut));
+        }
+        Print(excerpts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return true;
+    } catch (const std::bad_alloc&) {
+        Print("", "not enough memory to cut the excerpts to draw");
+        return false;
+    }
 }
 
 // Prints a finding of the JSON report (an object of files[].findings[], or with `intended` of

@@ -45,6 +45,21 @@ const HoldsyncPageOutcome = (() => {
         return made;
     }
 
+    // Why excerpts could not be cut, each reason once with the measures it kept from being
+    // drawn, as the HTML report says it.
+    function notDrawn(excerpts) {
+        const measuresOf = new Map();
+        for (const { measure, error } of excerpts) {
+            if (typeof error !== "string") continue;
+            if (!measuresOf.has(error)) measuresOf.set(error, []);
+            measuresOf.get(error).push(measure);
+        }
+        return Array.from(measuresOf.keys()).sort().map((reason) => {
+            const measures = measuresOf.get(reason);
+            return `${measures.length === 1 ? "measure" : "measures"} ${measures.join(", ")} cannot be drawn: ${reason}`;
+        });
+    }
+
     // The groups of the findings and intended findings, in measure order.
     function measureGroups(score, file, texts, page) {
         const notFixed = new Map((file.remaining || []).map((left) => [cellKey(left), left.reason]));
@@ -88,7 +103,8 @@ const HoldsyncPageOutcome = (() => {
                 quiet.append(group);
                 quietCount += 1;
             }
-            if (typeof score.reply.score === "string") page.draw(group, score);
+            const excerpt = (score.reply.excerpts || []).find((cut) => cut.measure === measure);
+            if (excerpt && typeof excerpt.text === "string") page.draw(group, excerpt);
             else group.querySelector(".excerpt").remove();
         }
         if (quietCount > 0) {
@@ -98,7 +114,7 @@ const HoldsyncPageOutcome = (() => {
         return shown;
     }
 
-    // Fills the score's section; `page` gives download(name, bytes, type) and draw(group, score),
+    // Fills the score's section; `page` gives download(name, bytes, type) and draw(group, excerpt),
     // which draws the measure's group when it comes into view.
     function show(section, score, file, reply, page) {
         const texts = reply.texts || { findings: [], intended: [], remaining: [] };
@@ -109,7 +125,8 @@ const HoldsyncPageOutcome = (() => {
         section.append(element("p", "file-status", state === "failed" ? "Could not be checked." :
             (findings > 0 ? `${counted(findings, "finding", "findings")}.` : "No fermata inconsistencies were found.") +
             (intended > 0 ? ` ${counted(intended, "finding", "findings")} judged intended.` : "")));
-        const errors = file.errors.concat(reply.scoreError ? [`the score cannot be drawn: ${reply.scoreError}`] : []);
+        const errors = file.errors.concat(reply.excerptsError ? [`the score cannot be drawn: ${reply.excerptsError}`] : [],
+            notDrawn(reply.excerpts || []));
         if (errors.length > 0) section.append(problems("error", errors));
         if (file.warnings.length > 0) section.append(problems("warning", file.warnings));
         if (reply.copy) {

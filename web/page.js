@@ -267,7 +267,6 @@
     const drawQueue = [];
     let drawer = null;
     let drawing = null;  // the group being drawn, and the timer that stops it
-    let drawerHolds = null;  // the key of the score the drawing worker has loaded
 
     const observer = new IntersectionObserver((entries) => {
         for (const entry of entries) {
@@ -278,8 +277,8 @@
         drawNext();
     }, { rootMargin: "300px 0px" });
 
-    function observe(group, score) {
-        group.holdsyncScore = score;
+    function observe(group, excerpt) {
+        group.holdsyncExcerpt = excerpt;
         observer.observe(group);
     }
 
@@ -287,7 +286,7 @@
         if (drawing || drawQueue.length === 0) return;
         drawQueue.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
         const group = drawQueue.shift();
-        const score = group.holdsyncScore;
+        const excerpt = group.holdsyncExcerpt;
         if (!drawer) {
             drawer = workerOf(["holdsync-engraver", "holdsync-excerpt", "holdsync-draw-worker"]);
             drawer.onmessage = ({ data }) => drawn(data);
@@ -296,17 +295,18 @@
                 stopDrawing(`the drawing worker stopped: ${event.message}`);
             };
         }
-        drawing = { group, timer: setTimeout(() => stopDrawing(`drawing took longer than ${facts.time_limit_seconds} seconds`), timeLimitMs) };
-        const request = { key: score.id, measure: Number(group.dataset.measure) };
-        if (drawerHolds !== score.id) request.score = score.reply.score;
-        drawer.postMessage(request);
+        drawing = {
+            group,
+            position: excerpt.measure - excerpt.first,
+            timer: setTimeout(() => stopDrawing(`drawing took longer than ${facts.time_limit_seconds} seconds`), timeLimitMs),
+        };
+        drawer.postMessage({ excerpt: excerpt.text });
     }
 
     // The drawing worker failed or took too long: its excerpt gets the reason, a new worker the rest.
     function stopDrawing(reason) {
         drawer.terminate();
         drawer = null;
-        drawerHolds = null;
         if (drawing) {
             clearTimeout(drawing.timer);
             notDrawn(drawing.group, reason);
@@ -317,16 +317,15 @@
 
     function drawn(reply) {
         clearTimeout(drawing.timer);
-        const { group } = drawing;
+        const { group, position } = drawing;
         drawing = null;
-        drawerHolds = reply.loaded;
         try {
             if (reply.error) throw new Error(reply.error);
             const svg = new DOMParser().parseFromString(reply.svg, "image/svg+xml").documentElement;
             if (svg.localName !== "svg") throw new Error("the drawing could not be read");
             const excerpt = group.querySelector(".excerpt");
             excerpt.replaceChildren(document.importNode(svg, true));
-            HoldsyncExcerpt.markAll(excerpt.firstChild, reply.position, group, reply.staffNames);
+            HoldsyncExcerpt.markAll(excerpt.firstChild, position, group, reply.staffNames);
             group.classList.add("drawn");
         } catch (error) {
             notDrawn(group, error.message);

@@ -4,8 +4,7 @@
 // staff it speaks of is marked in the measure it was cut for (its data-marked: the middle one,
 // or the first at the start of the score). An excerpt is a finding of its own (article.finding)
 // or a measure's group of findings (section.measure-group); each element inside it with a
-// data-staff marks that staff. The web page, which holds the whole score, selects the range
-// of measures instead.
+// data-staff marks that staff.
 
 // How one excerpt is drawn and marked, for the report below and for the web page, which lays
 // excerpts out in a worker (no document there) and marks them in the page.
@@ -22,41 +21,26 @@ const HoldsyncExcerpt = (() => {
         svgAdditionalAttribute: ["staff@n"],
     };
 
-    // The tags that tell a score's measures and staves, in order, outside comments, CDATA
-    // sections, processing instructions and the document type: closing or not, the name
-    // without a prefix, the attributes.
-    const surveyedTags = /<!\-\-[\s\S]*?\-\->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>|<(\/?)(?:[\w.-]+:)?(score-partwise|score-timewise|part|measure|score|scoreDef|staffDef)(?=[\s/>])((?:[^>"']|"[^"]*"|'[^']*')*)>/g;
+    // The tags that tell a score's staves, in order, outside comments, CDATA sections,
+    // processing instructions and the document type: closing or not, the name without a
+    // prefix, the attributes.
+    const surveyedTags = /<!\-\-[\s\S]*?\-\->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>|<(\/?)(?:[\w.-]+:)?(score-partwise|score-timewise|score|scoreDef|staffDef)(?=[\s/>])((?:[^>"']|"[^"]*"|'[^']*')*)>/g;
 
-    // The measures of a score and what its drawing calls each staff (staves are numbered from 1
-    // in score order, as the tool numbers them). In MusicXML the importer pads every part to the
-    // longest, so the score has as many measures as its longest part (or, for a timewise score,
-    // as it lists), and each staff keeps its number. MEI, and the MEI the library makes of
-    // Humdrum (`meiOf` gives it), lists the staves in its first score's definitions and the
-    // measures in order. The text is scanned for those tags, not parsed: a search takes a large
-    // score in a moment, and runs in a worker, where there is no XML parser.
-    function survey(text, meiOf) {
+    // What an excerpt's drawing calls each staff (staves are numbered from 1 in score order, as
+    // the tool numbers them): null for MusicXML, where each staff keeps its number. MEI, and the
+    // MEI the library makes of Humdrum (`meiOf` gives it), lists the staves in its first score's
+    // definitions. The text is scanned for those tags, not parsed, so that this runs in a
+    // worker too, where there is no XML parser.
+    function staffNamesOf(text, meiOf) {
         const source = text.trimStart().startsWith("<") ? text : meiOf();
-        let root = null;
-        let inPart = 0;
-        let longestPart = 0;
-        let measures = 0;
         let score = "before";
         let definitions = "before";
         const staffNames = [];
         for (const [, closing, name, attributes] of source.matchAll(surveyedTags)) {
             if (!name) continue;
+            if (name === "score-partwise" || name === "score-timewise") return null;
             const opens = !closing;
             const empty = attributes.trimEnd().endsWith("/");
-            root = root || name;
-            if (root === "score-partwise" || root === "score-timewise") {
-                if (name === "part" && opens) inPart = 0;
-                else if (name === "part") longestPart = Math.max(longestPart, inPart);
-                else if (name === "measure" && opens) {
-                    inPart += 1;
-                    measures += 1;
-                }
-                continue;
-            }
             if (name === "score" && score !== "after") score = opens && !empty && score === "before" ? "inside" : "after";
             if (score !== "inside") continue;
             if (name === "scoreDef" && definitions !== "after")
@@ -64,24 +48,9 @@ const HoldsyncExcerpt = (() => {
             else if (name === "staffDef" && opens && definitions === "inside") {
                 const n = /(?:^|\s)n\s*=\s*(?:"([^"]*)"|'([^']*)')/.exec(attributes);
                 staffNames.push(n ? n[1] ?? n[2] : null);
-            } else if (name === "measure" && opens) measures += 1;
+            }
         }
-        if (root === "score-partwise") return { measures: longestPart, staffNames: null };
-        if (root === "score-timewise") return { measures, staffNames: null };
-        return { measures, staffNames };
-    }
-
-    // The measures drawn around an excerpt's measure: one either side, where there is one.
-    function range(measure, count) {
-        if (!(measure >= 1 && measure <= count)) throw new Error(`the score has no measure ${measure}`);
-        return { first: Math.max(1, measure - 1), last: Math.min(count, measure + 1) };
-    }
-
-    // The range of the score the toolkit has loaded, drawn on one system: its SVG text.
-    function render(toolkit, first, last) {
-        toolkit.select({ measureRange: `${first}-${last}` });
-        toolkit.redoLayout();
-        return toolkit.renderToSVG(1);
+        return staffNames;
     }
 
     function unionBox(elements) {
@@ -142,13 +111,13 @@ const HoldsyncExcerpt = (() => {
 
     // Marks, in the drawing of the excerpt's measure at `position`, each staff the excerpt
     // speaks of: the excerpt itself when it names a staff, else every element inside it that
-    // does; `staffNames` as the survey gives them.
+    // does; `staffNames` as staffNamesOf gives them.
     function markAll(svg, position, excerpt, staffNames) {
         const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
         for (const element of marked) mark(svg, position, element, staffNames);
     }
 
-    return { toolkitOptions, survey, range, render, markAll };
+    return { toolkitOptions, staffNamesOf, markAll };
 })();
 
 // The report: every excerpt of the page, drawn as it comes into view.
@@ -160,9 +129,7 @@ const HoldsyncExcerpt = (() => {
     const pageOrder = new Map(excerpts.map((excerpt, index) => [excerpt, index]));
     const status = document.getElementById("drawing-status");
     const queue = [];
-    const surveys = new Map();
     let toolkit = null;
-    let loadedScore = null;
     let scheduled = false;
     let drawn = 0;
 
@@ -170,21 +137,18 @@ const HoldsyncExcerpt = (() => {
         if (status) status.textContent = `${drawn} of ${excerpts.length} excerpts drawn (each is drawn when it comes into view).`;
     }
 
-    function load(scoreId) {
-        if (loadedScore === scoreId) return;
-        const holder = scoreId && document.getElementById(scoreId);
+    // Lays out the excerpt held in the page under `excerptId`; what its drawing calls each staff.
+    function load(excerptId) {
+        const holder = excerptId && document.getElementById(excerptId);
         if (!holder) throw new Error("the excerpt is not in the report");
         const text = JSON.parse(holder.textContent);
-        loadedScore = null;
-        if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the score");
-        loadedScore = scoreId;
-        surveys.set(scoreId, HoldsyncExcerpt.survey(text, () => toolkit.getMEI()));
+        if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the excerpt");
+        return HoldsyncExcerpt.staffNamesOf(text, () => toolkit.getMEI());
     }
 
     function draw(excerpt) {
-        load(excerpt.dataset.score);
-        const { staffNames } = surveys.get(loadedScore);
-        const position = Number(document.getElementById(loadedScore).dataset.marked);
+        const staffNames = load(excerpt.dataset.score);
+        const position = Number(document.getElementById(excerpt.dataset.score).dataset.marked);
         const drawing = excerpt.querySelector(".excerpt");
         drawing.innerHTML = toolkit.renderToSVG(1);
         HoldsyncExcerpt.markAll(drawing.querySelector("svg"), position, excerpt, staffNames);

@@ -136,11 +136,15 @@ test("the page's check gives the tool's text for every finding and its corrected
         runNative(here, name, ["--fix"]);
         const expected = copiesIn(here);
         delete expected[name];
-        // A copy where --fix writes one, the same bytes; the text to draw where there is something to draw.
+        // A copy where --fix writes one, the same bytes; the excerpts to draw the HTML report's.
         assert.deepEqual(result.copy ? [result.copy.name] : [], Object.keys(expected), `${name}: the copies`);
         if (result.copy) assert.ok(Buffer.from(result.copy.bytes).equals(expected[result.copy.name]), `${name}: the copy`);
-        if (file.findings.length + file.intended.length > 0) assert.match(result.score, /<score-partwise/, `${name}: the text to draw`);
-        else assert.equal(result.score, undefined, `${name}: nothing to draw`);
+        const report = runNative(folder, name, ["--format", "html"]).out.toString();
+        const drawn = Array.from(report.matchAll(/<script type="application\/json" id="excerpt-\d+-(\d+)" data-marked="(\d+)">(.*?)<\/script>/gs),
+            ([, measure, marked, json]) => ({ measure: Number(measure), position: Number(marked), text: JSON.parse(json) }));
+        assert.equal(drawn.length, new Set([...file.findings, ...file.intended].map((f) => f.measure)).size, `${name}: the report's excerpts`);
+        assert.deepEqual((result.excerpts || []).map(({ measure, first, text }) => ({ measure, position: measure - first, text })),
+            drawn, `${name}: the excerpts to draw`);
         assert.deepEqual(tool.FS.readdir("/jobs").filter((n) => !n.startsWith(".")), [], "the page's files are removed");
     }
     assert.ok(intended >= 1, "no finding judged intended");
