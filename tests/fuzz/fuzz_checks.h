@@ -2,10 +2,12 @@
 // or a one-line error, never a crash, a hang or a leak; the plug-in's command scans the document
 // without misusing the host; the findings are judged and placed on the model's clock; and, for a
 // text format, every entry of the model takes a fermata without any reading outside the text,
-// and the text with all of them written in is read again as a score.
+// and the text with all of them written in is read again as a score; and excerpts are cut
+// around its measures without any reading outside the text.
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +32,17 @@ inline void CheckCommandAndJudgement(HostDocument& document, const ScoreModel& m
                      ComparedIn(document).staves);
 }
 
+// Cuts an excerpt around each of the first measures, as the HTML report does, from a text the
+// import kept: each holds its measure, or says why it could not be cut.
+inline void CheckExcerpts(const ScoreFormat& format, const ScoreImport& imported, int measureCount) {
+    std::vector<int> measures;
+    for (int measure = 1; measure <= std::min(measureCount, 64); ++measure) measures.push_back(measure);
+    for (const ScoreExcerpt& excerpt : format.excerpts(imported.text, imported.positions, measures))
+        if (excerpt.error.empty() && (excerpt.text.empty() || excerpt.first > excerpt.measure ||
+                                      excerpt.last < excerpt.measure))
+            __builtin_trap();
+}
+
 // The whole check for a format whose file is its text, named by the file's extension.
 inline void CheckScoreText(const uint8_t* data, size_t size, const char* fileName) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -41,10 +54,12 @@ inline void CheckScoreText(const uint8_t* data, size_t size, const char* fileNam
     HostDocument document;
     ScoreModel model;
     options.model = &model;
+    options.keepText = true;
     const ScoreImport result = format.importBytes(bytes, fileName, document, options);
     if (!result.ok && result.error.empty()) __builtin_trap();
     if (!result.ok) return;
     CheckCommandAndJudgement(document, model);
+    CheckExcerpts(format, result, document.MeasureCount());
     if (!model.offsetsHold) return;
     std::vector<TextInsertion> insertions;
     for (const ModelEntry& entry : model.entries) {

@@ -3,8 +3,8 @@
 // a leak; a document must then be scanned by the plug-in's command without misusing the
 // host or leaving a frame unfreed; a score read in pieces, as a large one is, must give
 // what it gives read whole; the findings must be judged and placed on the model's clock;
-// and the notes found in a plain score must take a fermata without any reading outside the
-// text.
+// the notes found in a plain score must take a fermata without any reading outside the text;
+// and excerpts must be cut around its measures as the HTML report cuts them.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ScoreModel model;
         options.model = &model;
         options.releaseTreeAbove = pass.inPiecesAbove;
+        options.keepText = true;
         const ScoreImport result = ImportMusicXmlBytes(bytes, pass.name, document, options);
         if (!result.ok && result.error.empty()) __builtin_trap();
         if (pass.inPiecesAbove == SIZE_MAX && whole.empty())
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         if (!result.ok) continue;
         CheckCommandAndJudgement(document, model);
+        CheckExcerpts(FormatOf(pass.name), result, document.MeasureCount());
         if (!model.offsetsHold || bytes.rfind("PK", 0) == 0) continue;
         std::vector<TextInsertion> insertions;
         for (const ModelEntry& entry : model.entries)
