@@ -6,8 +6,8 @@
 // around its measures without any reading outside the text.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,8 +38,8 @@ inline void CheckExcerpts(const ScoreFormat& format, const ScoreImport& imported
     std::vector<int> measures;
     for (int measure = 1; measure <= std::min(measureCount, 64); ++measure) measures.push_back(measure);
     for (const ScoreExcerpt& excerpt : format.excerpts(imported.text, imported.positions, measures))
-        if (excerpt.error.empty() && (excerpt.text.empty() || excerpt.first > excerpt.measure ||
-                                      excerpt.last < excerpt.measure))
+        if (excerpt.error.empty() &&
+            (excerpt.text.empty() || excerpt.first > excerpt.measure || excerpt.last < excerpt.measure))
             __builtin_trap();
 }
 
