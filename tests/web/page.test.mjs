@@ -220,10 +220,16 @@ test("a folder is searched as the tool searches it, one without scores gets its 
     await context.close();
 });
 
-test("the page answers at once while a large score is checked", async (t) => {
+test("the page answers at once while a large score is checked, and hostile scores get their errors", async (t) => {
     const large = path.join(scratch, "large.musicxml");
     fs.writeFileSync(large, largeScore(6, 1500, 50));
-    const { context, page, onlyThePage } = await open();
+    // Beyond the importer's limits, and nested deeper than any score: an error line each.
+    const hostile = {
+        "too-many-measures.musicxml": `<score-partwise><part-list><score-part id="P1"><part-name>A</part-name></score-part></part-list><part id="P1">${"<measure/>".repeat(40000)}</part></score-partwise>`,
+        "nested.musicxml": `<score-partwise>${"<a>".repeat(200000)}${"</a>".repeat(200000)}</score-partwise>`,
+    };
+    for (const [name, text] of Object.entries(hostile)) fs.writeFileSync(path.join(scratch, name), text);
+    const { context, page, errors, onlyThePage } = await open();
     await page.evaluate(() => {
         window.longestPause = 0;
         let last = performance.now();
@@ -233,14 +239,20 @@ test("the page answers at once while a large score is checked", async (t) => {
             last = now;
         }, 20);
     });
-    await page.setInputFiles("#choose-files", large);
-    await allChecked(page, 1);
+    await page.setInputFiles("#choose-files", [large, ...Object.keys(hostile).map((name) => path.join(scratch, name))]);
+    await allChecked(page, 3);
     assert.equal(await page.locator("section.file.findings").count(), 1, await page.textContent("section.file"));
+    for (const name of Object.keys(hostile)) {
+        const section = page.locator("section.file.failed", { has: page.locator("h2", { hasText: name }) });
+        assert.deepEqual(await section.locator("ul.errors li").allTextContents(),
+            [`error: ${nativeJson(scratch, [name]).files[0].errors[0]}`], name);
+    }
     await page.waitForSelector(".measure-group.drawn", { timeout: 120000 });
     const longestPause = await page.evaluate(() => window.longestPause);
     t.diagnostic(`the longest pause of a 20 ms timer: ${Math.round(longestPause)} ms`);
     assert.ok(longestPause < 500, `the page did not answer for ${Math.round(longestPause)} ms`);
     assert.equal(await page.locator(".finding").count(), nativeJson(scratch, ["large.musicxml"]).summary.findings);
+    assert.deepEqual(errors, []);
     onlyThePage();
     await context.close();
 });
