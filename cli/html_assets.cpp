@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <ostream>
 #include <string>
 
 // The files are copied into the tool's read-only data by the assembler, so the build never
@@ -22,6 +23,17 @@
         return {symbol##Begin, static_cast<size_t>(symbol##End - symbol##Begin)}; \
     }
 // clang-format on
+
+void WriteScriptText(std::ostream& out, std::string_view text) {
+    size_t written = 0;
+    for (size_t at = 0; (at = text.find("</", at)) != std::string_view::npos; at += 2) {
+        if (text.size() - at < 8 || strncasecmp(text.data() + at + 2, "script", 6) != 0) continue;
+        out.write(text.data() + written, static_cast<std::streamsize>(at + 1 - written));
+        out << '\\';
+        written = at + 1;
+    }
+    out.write(text.data() + written, static_cast<std::streamsize>(text.size() - written));
+}
 
 // A build that names no files (the tool inside the web page) embeds nothing.
 #ifdef HOLDSYNC_PAGE_SCRIPT_FILE
@@ -46,38 +58,54 @@ HOLDSYNC_EMBED(HoldsyncEngraverToolkit, HOLDSYNC_ENGRAVER_TOOLKIT_FILE)
 
 namespace {
 
-// Joins the library's module and its toolkit's into one module that exports nothing; "" when
-// either is not of the shape it is known in.
-std::string HumdrumModule() {
-    std::string module(HoldsyncEngraverHumdrumView());
-    std::string toolkit(HoldsyncEngraverToolkitView());
-    const std::string exported = "export default createVerovioModule;";
-    const size_t defaultAt = module.rfind(exported);
+// The library's module and its toolkit's, each in two pieces: the module without its default
+// export, the toolkit without its export list. Joined, they make one module that exports
+// nothing; false when either is not of the shape it is known in.
+struct HumdrumPieces {
+    std::string_view module[2];
+    std::string_view toolkit[2];
+};
+
+bool HumdrumPiecesOf(HumdrumPieces& pieces) {
+    const std::string_view module = HoldsyncEngraverHumdrumView();
+    const std::string_view toolkit = HoldsyncEngraverToolkitView();
+    constexpr std::string_view kExported = "export default createVerovioModule;";
+    const size_t defaultAt = module.rfind(kExported);
     const size_t listAt = toolkit.rfind("export {");
-    const size_t listEnd = listAt == std::string::npos ? listAt : toolkit.find(';', listAt);
-    if (defaultAt == std::string::npos || listEnd == std::string::npos) return "";
-    module.erase(defaultAt, exported.size());
-    toolkit.erase(listAt, listEnd + 1 - listAt);
-    std::string text = module + "\n" + toolkit +
-                       "\ncreateVerovioModule().then((module) => {\n"
-                       "    globalThis.verovio = { module, toolkit: class extends VerovioToolkit {\n"
-                       "        constructor() { super(module); } } };\n"
-                       "    document.dispatchEvent(new Event(\"holdsync-engraver-ready\"));\n"
-                       "}, (error) => document.dispatchEvent(new CustomEvent(\"holdsync-engraver-failed\", "
-                       "{ detail: String(error) })));\n";
-    // Inside a script element "</script" would end it; inside the library's strings "<\/" is the
-    // same text.
-    for (size_t at = 0; (at = text.find("</", at)) != std::string::npos; at += 2)
-        if (strncasecmp(text.c_str() + at + 2, "script", 6) == 0) text.insert(++at, 1, '\\');
-    return text;
+    const size_t listEnd = listAt == std::string_view::npos ? listAt : toolkit.find(';', listAt);
+    if (defaultAt == std::string_view::npos || listEnd == std::string_view::npos) return false;
+    pieces.module[0] = module.substr(0, defaultAt);
+    pieces.module[1] = module.substr(defaultAt + kExported.size());
+    pieces.toolkit[0] = toolkit.substr(0, listAt);
+    pieces.toolkit[1] = toolkit.substr(listEnd + 1);
+    return true;
 }
 
 }  // namespace
 
-std::string_view EngraverWithHumdrum() {
-    static const std::string text = HumdrumModule();
-    return text;
+bool EngraverWithHumdrumAvailable() {
+    HumdrumPieces pieces;
+    return HumdrumPiecesOf(pieces);
+}
+
+void WriteEngraverWithHumdrum(std::ostream& out) {
+    HumdrumPieces pieces;
+    if (!HumdrumPiecesOf(pieces)) return;
+    // Written piece by piece from the tool's own data, never joined in memory: it is large. The
+    // pieces are joined where statements end, so no "</script" spans two of them.
+    WriteScriptText(out, pieces.module[0]);
+    WriteScriptText(out, pieces.module[1]);
+    out << "\n";
+    WriteScriptText(out, pieces.toolkit[0]);
+    WriteScriptText(out, pieces.toolkit[1]);
+    out << "\ncreateVerovioModule().then((module) => {\n"
+           "    globalThis.verovio = { module, toolkit: class extends VerovioToolkit {\n"
+           "        constructor() { super(module); } } };\n"
+           "    document.dispatchEvent(new Event(\"holdsync-engraver-ready\"));\n"
+           "}, (error) => document.dispatchEvent(new CustomEvent(\"holdsync-engraver-failed\", "
+           "{ detail: String(error) })));\n";
 }
 #else
-std::string_view EngraverWithHumdrum() { return {}; }
+bool EngraverWithHumdrumAvailable() { return false; }
+void WriteEngraverWithHumdrum(std::ostream&) {}
 #endif

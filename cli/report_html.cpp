@@ -53,11 +53,6 @@ std::string ScriptSafeJson(const std::string& text) {
     return safe;
 }
 
-// Inlined script text must not end its element early; the library's text is checked once.
-std::string_view ScriptText(std::string_view text) {
-    return text.find("</script") == std::string_view::npos ? text : std::string_view{};
-}
-
 std::string List(const char* type, const std::vector<std::string>& lines) {
     if (lines.empty()) return "";
     std::string list = "<ul class=\"" + std::string(type) + "s\">";
@@ -68,7 +63,7 @@ std::string List(const char* type, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool HtmlReportAvailable() { return !ScriptText(EngraverScript()).empty(); }
+bool HtmlReportAvailable() { return !EngraverScript().empty(); }
 
 HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {
     _out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -259,13 +254,18 @@ void HtmlReport::Finish(const std::string& summary, int findings, int intended, 
     // The library and the drawing code only where there is something to draw.
     // The build of the library that reads Humdrum too is larger: it is carried only when an
     // excerpt needs it. It is a module, run once the page is read; the page's script waits for it.
-    if (findings + intended > 0 && _humdrum && !EngraverWithHumdrum().empty())
-        _out << "<script type=\"module\" data-engraver=\"humdrum\">\n"
-             << EngraverWithHumdrum() << "\n</script>\n<script>\n"
-             << ScriptText(ReportPageScript()) << "</script>\n";
-    else if (findings + intended > 0)
-        _out << "<script>\n"
-             << ScriptText(EngraverScript()) << "\n</script>\n<script>\n"
-             << ScriptText(ReportPageScript()) << "</script>\n";
-    _out << "</body>\n</html>\n";
+    if (findings + intended == 0) {
+        _out << "</body>\n</html>\n";
+        return;
+    }
+    if (_humdrum && EngraverWithHumdrumAvailable()) {
+        _out << "<script type=\"module\" data-engraver=\"humdrum\">\n";
+        WriteEngraverWithHumdrum(_out);
+    } else {
+        _out << "<script>\n";
+        WriteScriptText(_out, EngraverScript());
+    }
+    _out << "\n</script>\n<script>\n";
+    WriteScriptText(_out, ReportPageScript());
+    _out << "</script>\n</body>\n</html>\n";
 }

@@ -279,3 +279,20 @@ TEST_F(HtmlReportTest, ThePageIsWrittenFileByFile) {
     EXPECT_GT(page.str().find("<p class=\"summary\">2 findings in 1 of 3 files</p>"), sections);
     EXPECT_NE(page.str().find("</ul></details>\n</main>\n"), std::string::npos);
 }
+
+TEST(ScriptText, NothingInsideAScriptEndsItsElement) {
+    const struct {
+        std::string text, written;
+    } cases[] = {
+        {"", ""},
+        {"a = \"</script>\";", "a = \"<\\/script>\";"},
+        {"</SCRIPT></Script >", "<\\/SCRIPT><\\/Script >"},
+        {"</div></scrip", "</div></scrip"},  // too short to be the end tag at the end of the text
+        {"<</script", "<<\\/script"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        WriteScriptText(out, c.text);
+        EXPECT_EQ(out.str(), c.written) << c.text;
+    }
+}
