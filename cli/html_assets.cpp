@@ -1,7 +1,14 @@
 #include "cli/html_assets.h"
 
 #include <strings.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -24,7 +31,9 @@
     }
 // clang-format on
 
-void WriteScriptText(std::ostream& out, std::string_view text) {
+namespace {
+
+void WriteEscaped(std::ostream& out, std::string_view text) {
     size_t written = 0;
     for (size_t at = 0; (at = text.find("</", at)) != std::string_view::npos; at += 2) {
         if (text.size() - at < 8 || strncasecmp(text.data() + at + 2, "script", 6) != 0) continue;
@@ -34,6 +43,51 @@ void WriteScriptText(std::ostream& out, std::string_view text) {
     }
     out.write(text.data() + written, static_cast<std::streamsize>(text.size() - written));
 }
+
+}  // namespace
+
+void WriteScriptText(std::ostream& out, std::string_view text,
+                     const std::function<void(const char*)>& written, size_t block) {
+    constexpr size_t kEndTag = std::string_view("</script").size();
+    block = std::max(block, kEndTag);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.size() - at > block ? at + block : text.size();
+        // A block never ends inside a "</script", which must be seen whole.
+        if (end < text.size()) {
+            const size_t from = end - (kEndTag - 1);
+            const size_t tag = text.substr(from, end - from).rfind('<');
+            if (tag != std::string_view::npos && from + tag > at) end = from + tag;
+        }
+        WriteEscaped(out, text.substr(at, end - at));
+        if (written) written(text.data() + end);
+        at = end;
+    }
+}
+
+namespace {
+
+// Gives back to the system the whole pages of the tool's own read-only data in [begin, end):
+// they are read again from the tool's file should they be needed. Only for embedded files.
+void ReleaseEmbeddedPages(const char* begin, const char* end) {
+#ifdef __linux__
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+// Writes an embedded file as script text, giving each block's pages back once written: the
+// engraving library is megabytes, written once a report, and would otherwise stay in the
+// run's memory.
+void WriteEmbeddedScript(std::ostream& out, std::string_view data) {
+    WriteScriptText(out, data, [&](const char* end) { ReleaseEmbeddedPages(data.data(), end); });
+}
+
+}  // namespace
 
 // A build that names no files (the tool inside the web page) embeds nothing.
 #ifdef HOLDSYNC_PAGE_SCRIPT_FILE
@@ -48,8 +102,10 @@ std::string_view ReportPageStyle() { return {}; }
 #ifdef HOLDSYNC_ENGRAVER_FILE
 HOLDSYNC_EMBED(HoldsyncEngraver, HOLDSYNC_ENGRAVER_FILE)
 std::string_view EngraverScript() { return HoldsyncEngraverView(); }
+void WriteEngraverScript(std::ostream& out) { WriteEmbeddedScript(out, HoldsyncEngraverView()); }
 #else
 std::string_view EngraverScript() { return {}; }
+void WriteEngraverScript(std::ostream&) {}
 #endif
 
 #if defined(HOLDSYNC_ENGRAVER_HUMDRUM_FILE) && defined(HOLDSYNC_ENGRAVER_TOOLKIT_FILE)
@@ -93,11 +149,11 @@ void WriteEngraverWithHumdrum(std::ostream& out) {
     if (!HumdrumPiecesOf(pieces)) return;
     // Written piece by piece from the tool's own data, never joined in memory: it is large. The
     // pieces are joined where statements end, so no "</script" spans two of them.
-    WriteScriptText(out, pieces.module[0]);
-    WriteScriptText(out, pieces.module[1]);
+    WriteEmbeddedScript(out, pieces.module[0]);
+    WriteEmbeddedScript(out, pieces.module[1]);
     out << "\n";
-    WriteScriptText(out, pieces.toolkit[0]);
-    WriteScriptText(out, pieces.toolkit[1]);
+    WriteEmbeddedScript(out, pieces.toolkit[0]);
+    WriteEmbeddedScript(out, pieces.toolkit[1]);
     out << "\ncreateVerovioModule().then((module) => {\n"
            "    globalThis.verovio = { module, toolkit: class extends VerovioToolkit {\n"
            "        constructor() { super(module); } } };\n"

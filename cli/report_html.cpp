@@ -263,7 +263,7 @@ void HtmlReport::Finish(const std::string& summary, int findings, int intended, 
         WriteEngraverWithHumdrum(_out);
     } else {
         _out << "<script>\n";
-        WriteScriptText(_out, EngraverScript());
+        WriteEngraverScript(_out);
     }
     _out << "\n</script>\n<script>\n";
     WriteScriptText(_out, ReportPageScript());

@@ -24,7 +24,8 @@
 #      the page's size, and the time from choosing a 1 MB score in the page (headless
 #      Chromium, offline) to its first finding listed and drawn.
 #   9. the HTML report against JSON: the page's size and the run's peak memory, on the
-#      examples and on 8 generated scores of about 100 MB with two findings each.
+#      examples, on 8 generated scores of about 100 MB with two findings each, and on the
+#      **kern and MEI folders of 6.
 # Usage: scripts/bench.sh [FILES=1000] [ROUNDS=3] [--profile]   (--profile records with perf)
 # With BENCH_FIX=1 the tool also writes and checks a corrected copy of each score (--fix).
 set -euo pipefail
@@ -270,8 +271,10 @@ echo "a score of $(($(stat -c %s "$work/one-megabyte.musicxml") / 1024)) KiB cho
 # largest score, as JSON's does.
 mkdir -p "$work/large"
 for f in 1 2 3 4 5 6 7 8; do score "$work/large/score-$f.musicxml" 8 24000 "$f" 12000; done
-for set in examples large; do
-    folder=$([ "$set" = examples ] && echo examples || echo "$work/large")
+# Beside them, the bare-notes folder as **kern and MEI (from 6, when it ran): 2,000 excerpts each.
+for set in examples large kern mei; do
+    folder=$([ "$set" = examples ] && echo examples || echo "$work/$set")
+    [ -d "$folder" ] || continue
     for format in json html; do
         /usr/bin/time -f "%M" -o "$work/$format.mem" "$tool" -j 1 --format "$format" "$folder" \
             >"$work/report.$format" 2>/dev/null || true

@@ -5,6 +5,7 @@
 // The browser test (tests/browser) opens such pages and checks what they draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -294,5 +295,23 @@ TEST(ScriptText, NothingInsideAScriptEndsItsElement) {
         std::ostringstream out;
         WriteScriptText(out, c.text);
         EXPECT_EQ(out.str(), c.written) << c.text;
+    }
+}
+
+TEST(ScriptText, WrittenInBlocksAsIfWhole) {
+    // An end tag at every place relative to the blocks' ends.
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += std::string(static_cast<size_t>(i % 11), 'x') + "</script<";
+    std::ostringstream whole;
+    WriteScriptText(whole, text);
+    for (size_t block : {1, 8, 9, 13, 64}) {
+        std::ostringstream out;
+        std::vector<const char*> ends;
+        WriteScriptText(
+            out, text, [&](const char* end) { ends.push_back(end); }, block);
+        EXPECT_EQ(out.str(), whole.str()) << block;
+        ASSERT_FALSE(ends.empty());
+        EXPECT_EQ(ends.back(), text.data() + text.size()) << block;
+        EXPECT_TRUE(std::is_sorted(ends.begin(), ends.end())) << block;
     }
 }
