@@ -266,19 +266,22 @@ done
 echo "a score of $(($(stat -c %s "$work/one-megabyte.musicxml") / 1024)) KiB chosen in the page, best of $rounds rounds:" \
      "its first finding listed after ${bestOf[firstlisted]} s, drawn after ${bestOf[firstdrawn]} s"
 
-# 9: the HTML report against JSON, one file after another: the report carries excerpts, not
-# scores, and is written as the run goes, so its size follows the findings and its memory the
-# largest score, as JSON's does.
+# 9: the HTML report against JSON, one file after another, the smallest peak of each over the
+# rounds (a run's peak moves a little with what the system holds of the tool's file). The
+# report carries excerpts, not scores, and is written as the run goes, so its size follows the
+# findings and its memory the largest score, as JSON's does.
 mkdir -p "$work/large"
 for f in 1 2 3 4 5 6 7 8; do score "$work/large/score-$f.musicxml" 8 24000 "$f" 12000; done
 # Beside them, the bare-notes folder as **kern and MEI (from 6, when it ran): 2,000 excerpts each.
 for set in examples large kern mei; do
     folder=$([ "$set" = examples ] && echo examples || echo "$work/$set")
     [ -d "$folder" ] || continue
-    for format in json html; do
-        /usr/bin/time -f "%M" -o "$work/$format.mem" "$tool" -j 1 --format "$format" "$folder" \
-            >"$work/report.$format" 2>/dev/null || true
-        bestOf[$set$format]=$(tail -n 1 "$work/$format.mem")
+    for ((r = 1; r <= rounds; r++)); do
+        for format in json html; do
+            /usr/bin/time -f "%M" -o "$work/$format.mem" "$tool" -j 1 --format "$format" "$folder" \
+                >"$work/report.$format" 2>/dev/null || true
+            best "$set$format" "$(tail -n 1 "$work/$format.mem")"
+        done
     done
     echo "the HTML report on $set ($(du -sk "$folder" | cut -f1) KiB of scores):" \
          "$(($(stat -c %s "$work/report.html") / 1024)) KiB, of which the engraving library (its long lines)" \
