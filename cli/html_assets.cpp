@@ -64,6 +64,8 @@ void WriteScriptText(std::ostream& out, std::string_view text,
     }
 }
 
+// A build that embeds the engraving library writes it from its own data.
+#if defined(HOLDSYNC_ENGRAVER_FILE) || defined(HOLDSYNC_ENGRAVER_HUMDRUM_FILE)
 namespace {
 
 // Gives back to the system the whole pages of the tool's own read-only data in [begin, end):
@@ -88,6 +90,7 @@ void WriteEmbeddedScript(std::ostream& out, std::string_view data) {
 }
 
 }  // namespace
+#endif
 
 // A build that names no files (the tool inside the web page) embeds nothing.
 #ifdef HOLDSYNC_PAGE_SCRIPT_FILE
