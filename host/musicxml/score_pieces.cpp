@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "host/model/xml_spans.h"
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -27,7 +27,7 @@ public:
     bool StartsWith(std::string_view prefix) const { return _text.substr(_at).starts_with(prefix); }
     void Skip(size_t count) { _at = std::min(_text.size(), _at + count); }
     void SkipSpace() {
-        while (_at < _text.size() && IsSpace(_text[_at])) ++_at;
+        while (_at < _text.size() && IsXmlSpace(_text[_at])) ++_at;
     }
     // Moves past the next `end`; false when the text has none.
     bool SkipPast(std::string_view end) {
@@ -47,7 +47,7 @@ public:
     // The name that starts here.
     std::string_view Name() {
         const size_t begin = _at;
-        while (_at < _text.size() && !IsSpace(_text[_at]) && _text[_at] != '>' && _text[_at] != '/') ++_at;
+        while (_at < _text.size() && !IsXmlSpace(_text[_at]) && _text[_at] != '>' && _text[_at] != '/') ++_at;
         return _text.substr(begin, _at - begin);
     }
     // Moves past the '>' that closes the tag begun before; a quoted value may hold one.
@@ -78,7 +78,7 @@ public:
         const size_t found = declaration.find(name);
         if (found == std::string_view::npos) return {};
         size_t at = found + name.size();
-        while (at < declaration.size() && (IsSpace(declaration[at]) || declaration[at] == '=')) ++at;
+        while (at < declaration.size() && (IsXmlSpace(declaration[at]) || declaration[at] == '=')) ++at;
         if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
         const size_t close = declaration.find(declaration[at], at + 1);
         if (close == std::string_view::npos) return {};
@@ -121,7 +121,7 @@ private:
 
 bool AllSpace(std::string_view text) {
     for (char c : text)
-        if (!IsSpace(c)) return false;
+        if (!IsXmlSpace(c)) return false;
     return true;
 }
 
