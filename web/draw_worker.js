@@ -15,9 +15,7 @@ self.onmessage = async ({ data }) => {
             toolkit.setOptions(HoldsyncExcerpt.toolkitOptions);
         }
         if (typeof data.excerpt !== "string") throw new Error("the excerpt was not sent");
-        if (!toolkit.loadData(data.excerpt)) throw new Error("the engraving library could not read the excerpt");
-        reply.staffNames = HoldsyncExcerpt.staffNamesOf(data.excerpt, () => toolkit.getMEI());
-        reply.svg = toolkit.renderToSVG(1);
+        Object.assign(reply, HoldsyncExcerpt.draw(toolkit, data.excerpt));
     } catch (error) {
         reply.error = error && error.message ? error.message : String(error);
     }

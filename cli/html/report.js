@@ -111,13 +111,21 @@ const HoldsyncExcerpt = (() => {
 
     // Marks, in the drawing of the excerpt's measure at `position`, each staff the excerpt
     // speaks of: the excerpt itself when it names a staff, else every element inside it that
-    // does; `staffNames` as staffNamesOf gives them.
+    // does; `staffNames` as draw gives them.
     function markAll(svg, position, excerpt, staffNames) {
         const marked = excerpt.matches("[data-staff]") ? [excerpt] : Array.from(excerpt.querySelectorAll("[data-staff]"));
         for (const element of marked) mark(svg, position, element, staffNames);
     }
 
-    return { toolkitOptions, staffNamesOf, markAll };
+    // Lays out an excerpt, a score of its own, whole on one system: its SVG text, and what its
+    // drawing calls each staff.
+    function draw(toolkit, text) {
+        if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the excerpt");
+        const staffNames = staffNamesOf(text, () => toolkit.getMEI());
+        return { svg: toolkit.renderToSVG(1), staffNames };
+    }
+
+    return { toolkitOptions, draw, markAll };
 })();
 
 // The report: every excerpt of the page, drawn as it comes into view.
@@ -137,21 +145,13 @@ const HoldsyncExcerpt = (() => {
         if (status) status.textContent = `${drawn} of ${excerpts.length} excerpts drawn (each is drawn when it comes into view).`;
     }
 
-    // Lays out the excerpt held in the page under `excerptId`; what its drawing calls each staff.
-    function load(excerptId) {
-        const holder = excerptId && document.getElementById(excerptId);
-        if (!holder) throw new Error("the excerpt is not in the report");
-        const text = JSON.parse(holder.textContent);
-        if (!toolkit.loadData(text)) throw new Error("the engraving library could not read the excerpt");
-        return HoldsyncExcerpt.staffNamesOf(text, () => toolkit.getMEI());
-    }
-
     function draw(excerpt) {
-        const staffNames = load(excerpt.dataset.score);
-        const position = Number(document.getElementById(excerpt.dataset.score).dataset.marked);
+        const holder = excerpt.dataset.score && document.getElementById(excerpt.dataset.score);
+        if (!holder) throw new Error("the excerpt is not in the report");
+        const { svg, staffNames } = HoldsyncExcerpt.draw(toolkit, JSON.parse(holder.textContent));
         const drawing = excerpt.querySelector(".excerpt");
-        drawing.innerHTML = toolkit.renderToSVG(1);
-        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), position, excerpt, staffNames);
+        drawing.innerHTML = svg;
+        HoldsyncExcerpt.markAll(drawing.querySelector("svg"), Number(holder.dataset.marked), excerpt, staffNames);
         excerpt.classList.add("drawn");
     }
 
