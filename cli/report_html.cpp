@@ -63,6 +63,20 @@ std::string List(const char* type, const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::vector<std::string> ExcerptsNotDrawn(const std::vector<ScoreExcerpt>& excerpts) {
+    std::map<std::string, std::vector<int>> measuresOf;
+    for (const ScoreExcerpt& excerpt : excerpts)
+        if (!excerpt.error.empty()) measuresOf[excerpt.error].push_back(excerpt.measure);
+    std::vector<std::string> lines;
+    for (const auto& [reason, measures] : measuresOf) {
+        std::string line = measures.size() == 1 ? "measure " : "measures ";
+        for (size_t index = 0; index < measures.size(); ++index)
+            line += (index == 0 ? "" : ", ") + std::to_string(measures[index]);
+        lines.push_back(line + " cannot be drawn: " + reason);
+    }
+    return lines;
+}
+
 bool HtmlReportAvailable() { return !EngraverScript().empty(); }
 
 HtmlReport::HtmlReport(std::ostream& out, bool judged) : _out(out), _judged(judged) {
@@ -85,21 +99,6 @@ const char* const kNotDrawn = "<div class=\"excerpt\">The excerpt is drawn when 
 std::string ExcerptOf(const std::map<int, std::string>& drawn, int measure) {
     const auto found = drawn.find(measure);
     return found == drawn.end() ? "" : found->second;
-}
-
-// Why excerpts could not be cut, each reason once with the measures it kept from being drawn.
-std::vector<std::string> NotDrawn(const std::vector<ScoreExcerpt>& excerpts) {
-    std::map<std::string, std::vector<int>> measuresOf;
-    for (const ScoreExcerpt& excerpt : excerpts)
-        if (!excerpt.error.empty()) measuresOf[excerpt.error].push_back(excerpt.measure);
-    std::vector<std::string> lines;
-    for (const auto& [reason, measures] : measuresOf) {
-        std::string line = measures.size() == 1 ? "measure " : "measures ";
-        for (size_t index = 0; index < measures.size(); ++index)
-            line += (index == 0 ? "" : ", ") + std::to_string(measures[index]);
-        lines.push_back(line + " cannot be drawn: " + reason);
-    }
-    return lines;
 }
 
 // A finding or intended finding as an element of its measure's group: what the page's script
@@ -214,7 +213,7 @@ void HtmlReport::Add(const FileOutcome& outcome) {
     _humdrum = _humdrum || (!drawn.empty() && FormatOf(outcome.file).drawnWithHumdrum);
     if (!outcome.errors.empty()) _failed.push_back("<a href=\"#" + id + "\">" + file + "</a>");
     std::vector<std::string> errors = outcome.errors;
-    for (const std::string& line : NotDrawn(outcome.excerpts)) errors.push_back(line);
+    for (const std::string& line : ExcerptsNotDrawn(outcome.excerpts)) errors.push_back(line);
 
     const char* state = !outcome.errors.empty()     ? "failed"
                         : !outcome.findings.empty() ? "findings"

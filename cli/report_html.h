@@ -16,6 +16,10 @@
 // True when the tool was built with the engraving library the page needs.
 bool HtmlReportAvailable();
 
+// Why excerpts could not be cut, a line for each reason with the measures it kept from being
+// drawn ("measures 3, 7 cannot be drawn: ...").
+std::vector<std::string> ExcerptsNotDrawn(const std::vector<ScoreExcerpt>& excerpts);
+
 class HtmlReport {
 public:
     // Writes the head of the page. `judged`: one excerpt per measure with every judged staff

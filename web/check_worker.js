@@ -91,8 +91,8 @@ function check(module, path, bytes) {
         const measures = new Set([...(file.findings || []), ...(file.intended || [])].map((finding) => finding.measure));
         if (measures.size > 0) {
             const cut = withText(module, (list) =>
-                withText(module, (at) => module._HoldsyncExcerpts(at, list), path), Array.from(measures).join(","));
-            if (cut) result.excerpts = JSON.parse(printed(module, 0));
+                withText(module, (at) => module._HoldsyncExcerpts(at, list), path), JSON.stringify(Array.from(measures)));
+            if (cut) ({ excerpts: result.excerpts, not_drawn: result.notDrawn } = JSON.parse(printed(module, 0)));
             else result.excerptsError = printed(module, 1);
         }
         return result;

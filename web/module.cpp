@@ -12,6 +12,7 @@
 
 #include "cli/holdsync_app.h"
 #include "cli/report.h"
+#include "cli/report_html.h"
 #include "cli/rules/rule_page.h"
 #include "cli/score_formats.h"
 #include "host/model/score_import.h"
@@ -66,19 +67,13 @@ EMSCRIPTEN_KEEPALIVE void HoldsyncFacts() {
 }
 
 // Prints, as JSON, the excerpts the HTML report draws of the score at `path` for the measures
-// in `measures` (their numbers from 1, separated by commas): an array with, for each measure,
-// an object of its "measure" and either "first" (the first measure the excerpt holds) and
-// "text" (a score of the file's format), or "error"; false with the reason on the error stream
-// when the score cannot be read.
+// `measures` (a JSON array of their numbers from 1): "excerpts", for each measure an object of
+// its "measure" and either "first" (the first measure the excerpt holds) and "text" (a score
+// of the file's format), or "error"; and "not_drawn", the report's lines for those that could
+// not be cut. False with the reason on the error stream when the score cannot be read.
 EMSCRIPTEN_KEEPALIVE bool HoldsyncExcerpts(const char* path, const char* measures) {
-    std::vector<int> asked;
-    for (std::istringstream list(measures); list.good();) {
-        int measure = 0;
-        if (list >> measure) asked.push_back(measure);
-        list.clear();
-        list.ignore(1);
-    }
     try {
+        const std::vector<int> asked = nlohmann::json::parse(measures).get<std::vector<int>>();
         HostDocument document;
         ImportOptions options;
         options.keepText = true;
@@ -88,23 +83,27 @@ EMSCRIPTEN_KEEPALIVE bool HoldsyncExcerpts(const char* path, const char* measure
             Print("", imported.error);
             return false;
         }
+        const std::vector<ScoreExcerpt> cut = format.excerpts(imported.text, imported.positions, asked);
         nlohmann::json excerpts = nlohmann::json::array();
-        for (const ScoreExcerpt& excerpt : format.excerpts(imported.text, imported.positions, asked)) {
-            nlohmann::json cut = {{"measure", excerpt.measure}};
+        for (const ScoreExcerpt& excerpt : cut) {
+            nlohmann::json made = {{"measure", excerpt.measure}};
             if (excerpt.error.empty()) {
-                cut["first"] = excerpt.first;
-                cut["text"] = excerpt.text;
+                made["first"] = excerpt.first;
+                made["text"] = excerpt.text;
             } else {
-                cut["error"] = excerpt.error;
+                made["error"] = excerpt.error;
             }
-            excerpts.push_back(std::move(cut));
+            excerpts.push_back(std::move(made));
         }
-        Print(excerpts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        Print(nlohmann::json{{"excerpts", excerpts}, {"not_drawn", ExcerptsNotDrawn(cut)}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace));
         return true;
+    } catch (const nlohmann::json::exception& error) {
+        Print("", error.what());
     } catch (const std::bad_alloc&) {
         Print("", "not enough memory to cut the excerpts to draw");
-        return false;
     }
+    return false;
 }
 
 // Prints a finding of the JSON report (an object of files[].findings[], or with `intended` of

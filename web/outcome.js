@@ -45,21 +45,6 @@ const HoldsyncPageOutcome = (() => {
         return made;
     }
 
-    // Why excerpts could not be cut, each reason once with the measures it kept from being
-    // drawn, as the HTML report says it.
-    function notDrawn(excerpts) {
-        const measuresOf = new Map();
-        for (const { measure, error } of excerpts) {
-            if (typeof error !== "string") continue;
-            if (!measuresOf.has(error)) measuresOf.set(error, []);
-            measuresOf.get(error).push(measure);
-        }
-        return Array.from(measuresOf.keys()).sort().map((reason) => {
-            const measures = measuresOf.get(reason);
-            return `${measures.length === 1 ? "measure" : "measures"} ${measures.join(", ")} cannot be drawn: ${reason}`;
-        });
-    }
-
     // The groups of the findings and intended findings, in measure order.
     function measureGroups(score, file, texts, page) {
         const notFixed = new Map((file.remaining || []).map((left) => [cellKey(left), left.reason]));
@@ -126,7 +111,7 @@ const HoldsyncPageOutcome = (() => {
             (findings > 0 ? `${counted(findings, "finding", "findings")}.` : "No fermata inconsistencies were found.") +
             (intended > 0 ? ` ${counted(intended, "finding", "findings")} judged intended.` : "")));
         const errors = file.errors.concat(reply.excerptsError ? [`the score cannot be drawn: ${reply.excerptsError}`] : [],
-            notDrawn(reply.excerpts || []));
+            reply.notDrawn || []);
         if (errors.length > 0) section.append(problems("error", errors));
         if (file.warnings.length > 0) section.append(problems("warning", file.warnings));
         if (reply.copy) {
